@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs one program against the built-in meter simulator: ./demo.sh velmar|tessra|korvin
+set -eu
+cd "$(dirname "$0")"
+model="${1:-velmar}"
+case "$model" in
+  velmar|tessra|korvin) ;;
+  *) echo "usage: $0 velmar|tessra|korvin" >&2; exit 2 ;;
+esac
+scripts/setup.sh
+
+run_dir="$(mktemp -d)"
+link="$run_dir/meter"
+port="${DEMO_TCP_PORT:-30000}"
+build/meter-sim "$model" --link "$link" --tcp "$port" --motion &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -rf "$run_dir"' EXIT INT TERM
+i=0
+while [ ! -e "$link" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+echo "simulator: serial link $link (COM1), TCP 127.0.0.1:$port"
+
+METER_PORTS="$link" "build/apps/$model/${model}_modbus"

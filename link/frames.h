@@ -1,0 +1,46 @@
+#pragma once
+// Modbus RTU byte layer: CRC-16, request frames, reply check, big-endian values.
+// Plain functions on bytes; they know nothing of ports or sockets.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace meter {
+
+// `val_buf`: the four bytes of a value to write, most significant first.
+using ValBuf = std::array<uint8_t, 4>;
+
+// One CRC-16 step: fold byte `data` into `crc` with the reflected polynomial `poly`.
+uint32_t crc16_step(uint32_t data, uint32_t poly, uint32_t crc);
+// CRC-16/MODBUS (poly A001 hex, start FFFF hex) of all bytes.
+uint16_t crc16(QByteArrayView bytes);
+// Appends the CRC of the frame, low byte first.
+void append_crc(QByteArray& frame);
+
+// `rd_frame`: function 3 request for cnt registers from start; nothing when a field does
+// not fit its bytes (slave 0..255, start 0..FFFF hex, cnt 0..FFFF hex).
+std::optional<QByteArray> rd_frame(int slave, int32_t start, int cnt);
+// `wr_frame`: function 16 request writing the four bytes of val into registers hi:lo, +1.
+std::optional<QByteArray> wr_frame(int slave, uint8_t hi, uint8_t lo, const ValBuf& val);
+// Length of the reply to a read of cnt registers.
+constexpr int rd_reply_len(int cnt) { return 2 * cnt + 5; }
+constexpr int wr_reply_len = 8;
+
+// A reply is good when its last two bytes are the CRC of the rest; under 3 bytes never.
+bool reply_ok(QByteArrayView reply);
+
+// Value i of a reply whose values start at byte off; nothing when outside the bytes.
+std::optional<float> get_float(QByteArrayView buf, int i, int off);
+std::optional<int32_t> get_long(QByteArrayView buf, int i, int off);
+std::optional<int16_t> get_int(QByteArrayView buf, int i, int off);
+
+// The single rounded to 7 significant digits, as its big-endian bytes.
+ValBuf put_float(float v);
+ValBuf put_long(int32_t v);
+
+// Rounding to a 32-bit integer with halves to even; nothing outside the range (or NaN).
+std::optional<int32_t> round_long(double v);
+
+}  // namespace meter

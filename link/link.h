@@ -1,0 +1,139 @@
+#pragma once
+// The one Modbus RTU master of the process: a transaction (attempts, wait,
+// time-out, reply state) over the serial port or the TCP socket.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QTcpSocket;
+
+namespace meter {
+
+// Reply state `rx_flag`.
+enum : int16_t { rx_wait = 0, rx_ok = 1, rx_bad = 2, rx_none = 3 };
+// Value type `tx_type` of a read.
+enum : uint8_t { tp_int16 = 2, tp_int32 = 3, tp_float = 4 };
+
+enum class LinkMode { serial, network };
+
+// Descriptions of the link's own errors (the ports' and sockets' come as the platform gives them).
+namespace link_error {
+inline const QString busy = QStringLiteral("通讯忙");
+inline const QString no_port = QStringLiteral("无效的端口号");
+inline const QString overflow = QStringLiteral("溢出");
+inline const QString bad_argument = QStringLiteral("无效的参数");
+inline const QString aborted = QStringLiteral("通讯已中止");
+}  // namespace link_error
+
+// What a window's copy of the transaction routines differs in.
+struct Profile {
+  int interval_ms = 1000;   // reply time-out before the wire time of the reply
+  bool check_all = false;   // network: judge every byte taken, not only the expected length
+  QObject* owner = nullptr; // caller's window: refused while another window's operation runs
+};
+
+// Result of a read: `v` holds the values (16/32-bit integers exactly), or `tx_fail`
+// ({0}, ok false). `error` describes a failure that was not a plain bad or missing reply.
+struct TxResult {
+  bool ok = false;
+  std::vector<double> v{0.0};
+  QString error;
+  int upper() const { return int(v.size()) - 1; }
+};
+
+// Result of a write or a block read.
+struct SetResult {
+  bool ok = false;
+  QString error;
+  explicit operator bool() const { return ok; }
+};
+
+class MeterLink : public QObject {
+  Q_OBJECT
+ public:
+  static MeterLink& instance();
+  ~MeterLink() override;
+
+  // `com_set`: 0 slave address, 1 serial port number, 2 baud rate, 3..5 kept for the settings file.
+  std::array<int32_t, 6> com_set{1, 0, 9600, 0, 0, 0};
+  LinkMode link_mode = LinkMode::serial;
+
+  // Device path of serial port number n (from the port list); empty when unknown.
+  void set_port_resolver(std::function<QString(int)> resolver);
+  QString port_device(int n) const;
+  QString settings_string() const;  // baud rate followed by ",n,8,1"
+  // What the serial port was last set to, read back from the port ("4800,n,8,1").
+  QString wire_settings() const;
+  bool port_open() const;
+
+  QTcpSocket* socket() const { return socket_; }
+
+  // Transactions: reads make up to 3 attempts, writes one. Each returns only when its exchange
+  // has ended; a call while another transaction waits fails at once with link_error::busy.
+  // Read cnt registers from addr (1..255; even for 32-bit types).
+  TxResult TX(int32_t addr, uint8_t tp, int cnt, const Profile& p = Profile{});
+  // Block read of cnt registers (up to 1680) from start (negative: +65536); reply stays in rx_buf.
+  SetResult TX2(int slave, int32_t start, int cnt, const Profile& p = Profile{});
+  // Write one 32-bit value into two registers: kind 1 as integer (half to even), else as float.
+  SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p = Profile{});
+  SetResult lock_set(int64_t pg, const Profile& p = Profile{});
+  // Write an already-built request (CRC included) of any function; the reply is `want` bytes long.
+  SetResult write_frame(const QByteArray& frame, int want, const Profile& p = Profile{});
+
+  int16_t rx_flag() const { return rx_flag_; }
+  int32_t rx_len() const { return rx_len_; }
+  const QByteArray& rx_buf() const { return rx_buf_; }
+  const QByteArray& tx_buf() const { return tx_buf_; }
+  bool in_transaction() const { return waiting_; }
+
+  // Ends the current wait at once (program exit); the transaction fails.
+  void abort();
+
+  // Operation guard: one window's operation at a time; ticks and other windows are refused.
+  // The owner may nest its own begins; each begin that succeeded needs its end.
+  bool begin_operation(QObject* owner);
+  void end_operation(QObject* owner);
+  bool operation_running() const { return op_owner_ != nullptr; }
+  QObject* operation_owner() const { return op_owner_; }
+
+  // Keep the serial port open across the transactions of an operation (korvin main window);
+  // releasing the hold closes the port.
+  void set_hold_port(bool hold);
+
+ signals:
+  void transaction_started();
+  void transaction_finished();
+
+ private:
+  explicit MeterLink(QObject* parent = nullptr);
+  class Impl;
+  friend class Impl;
+  Impl* d_ = nullptr;
+  QTcpSocket* socket_ = nullptr;
+  int16_t rx_flag_ = rx_none;
+  int32_t rx_len_ = 0;
+  QByteArray rx_buf_;
+  QByteArray tx_buf_;
+  bool waiting_ = false;
+  QObject* op_owner_ = nullptr;
+  int op_depth_ = 0;
+};
+
+// RAII form of the operation guard.
+class Operation {
+ public:
+  explicit Operation(QObject* owner) : owner_(owner), ok_(MeterLink::instance().begin_operation(owner)) {}
+  ~Operation() { if (ok_) MeterLink::instance().end_operation(owner_); }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+  explicit operator bool() const { return ok_; }
+ private:
+  QObject* owner_;
+  bool ok_;
+};
+
+}  // namespace meter

@@ -1,0 +1,71 @@
+#include "link/serial_transport.h"
+
+namespace meter {
+
+SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
+  port_.setStopBits(QSerialPort::OneStop);
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  connect(&port_, &QSerialPort::readyRead, this, &Transport::arrived);
+  connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+    if (e == QSerialPort::ReadError) emit line_error();
+    else if (e == QSerialPort::ResourceError) emit lost(port_.errorString());
+  });
+}
+
+void SerialTransport::configure(const QString& device, int baud) {
+  if (port_.isOpen() && (device_ != device || baud_ != baud)) port_.close();
+  if (!port_.isOpen()) {
+    port_.setPortName(device);
+    device_ = device;
+    baud_ = baud;
+  }
+}
+
+QString SerialTransport::prepare() {
+  if (port_.isOpen()) return {};
+  if (baud_ <= 0 || !port_.setBaudRate(baud_)) return QStringLiteral("无效的波特率");
+  if (!port_.open(QIODevice::ReadWrite)) {
+    const QString why = port_.errorString();
+    port_.clearError();
+    return why;
+  }
+  return {};
+}
+
+void SerialTransport::discard() {
+  port_.clear(QSerialPort::Input);
+  port_.readAll();
+}
+
+QString SerialTransport::send(const QByteArray& frame) {
+  if (port_.write(frame) != frame.size()) return port_.errorString();
+  port_.flush();
+  return {};
+}
+
+qint64 SerialTransport::available() const { return port_.bytesAvailable(); }
+
+QByteArray SerialTransport::take() { return port_.readAll(); }
+
+void SerialTransport::close() {
+  if (port_.isOpen()) port_.close();
+}
+
+QString SerialTransport::wire_settings() const {
+  QChar parity = 'n';
+  switch (port_.parity()) {
+    case QSerialPort::EvenParity: parity = 'e'; break;
+    case QSerialPort::OddParity: parity = 'o'; break;
+    case QSerialPort::SpaceParity: parity = 's'; break;
+    case QSerialPort::MarkParity: parity = 'm'; break;
+    default: break;
+  }
+  const QString stop = port_.stopBits() == QSerialPort::TwoStop          ? "2"
+                       : port_.stopBits() == QSerialPort::OneAndHalfStop ? "1.5"
+                                                                         : "1";
+  return QString("%1,%2,%3,%4").arg(port_.baudRate()).arg(parity).arg(int(port_.dataBits())).arg(stop);
+}
+
+}  // namespace meter

@@ -1,0 +1,227 @@
+#include "main/frm_main.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "main/format.h"
+#include "widgets/chart/pego.h"
+#include "widgets/curt_button.h"
+#include "widgets/draw/geometry.h"
+#include "widgets/grid/f1book.h"
+
+namespace meter {
+
+namespace {
+
+void place_rect(QWidget* w, const TwRect& r) { place(w, r.l, r.t, r.w, r.h); }
+
+template <class W>
+W* make(QWidget* parent, const QString& text, int l, int t, int w, int h) {
+  W* widget = new W(text, parent);
+  place(widget, l, t, w, h);
+  return widget;
+}
+
+QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h) {
+  return make<QLabel>(parent, text, l, t, w, h);
+}
+
+QComboBox* combo(QWidget* parent, const QStringList& items, int l, int t, int w, int h) {
+  auto* c = new QComboBox(parent);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->addItems(items);
+  place(c, l, t, w, h);
+  return c;
+}
+
+QLineEdit* text_box(QWidget* parent, const QString& text, int l, int t, int w, int h,
+                    Qt::Alignment align = Qt::AlignLeft) {
+  auto* e = new QLineEdit(text, parent);
+  e->setAlignment(align | Qt::AlignVCenter);
+  place(e, l, t, w, h);
+  return e;
+}
+
+QWidget* panel(QWidget* parent, int l, int t, int w, int h) {
+  auto* p = new QFrame(parent);
+  p->setAutoFillBackground(true);
+  place(p, l, t, w, h);
+  return p;
+}
+
+}  // namespace
+
+frm_main::frm_main(const ModelInfo& model, QWidget* parent)
+    : QWidget(parent, model.sizable ? Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowMinMaxButtonsHint
+                                    : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      model_(model) {
+  setObjectName(QStringLiteral("frm_main"));
+  resize(twips(model.form_w), twips(model.form_h));
+  build_grids();
+  build_chart_overlays();
+  build_bar();
+  build_control_column();
+  load_design_books();
+  wire_panel();
+  resize_ = new ReSize(this);
+}
+
+frm_main::~frm_main() = default;
+
+void frm_main::build_bar() {
+  Picture1[0] = panel(this, 0, 0, model_.bar_w, 375);
+  QWidget* bar = Picture1[0];
+  Option1[0] = make<QRadioButton>(bar, QStringLiteral("串口"), 120, 60, 735, 255);
+  Option1[1] = make<QRadioButton>(bar, QStringLiteral("网口"), 900, 60, 735, 255);
+  Option1[0]->setChecked(true);
+  Label2[17] = label(bar, QStringLiteral("地址："), 1740, 60, 600, 255);
+  const QStringList one_to_six{"1", "2", "3", "4", "5", "6"};
+  Combo1[0] = combo(bar, one_to_six, 2340, 30, 855, 315);
+
+  Picture1[2] = panel(bar, 3360, 0, 6360, 375);
+  Label2[4] = label(Picture1[2], QStringLiteral("IP："), 0, 60, 420, 255);
+  Text2[0] = text_box(Picture1[2], QStringLiteral("192.168.1.100"), 420, 30, 1980, 315);
+  Label2[5] = label(Picture1[2], QStringLiteral("Port："), 2580, 60, 600, 255);
+  Text2[1] = text_box(Picture1[2], QStringLiteral("30000"), 3180, 30, 900, 315);
+
+  Picture1[1] = panel(bar, 3360, 0, 6360, 375);  // made last, so in front
+  Label2[18] = label(Picture1[1], QStringLiteral("通讯端口："), 0, 60, 1020, 255);
+  Combo1[1] = combo(Picture1[1], one_to_six, 1020, 30, 2700, 315);
+  Label2[19] = label(Picture1[1], QStringLiteral("波特率："), 3840, 60, 840, 255);
+  Combo1[2] = combo(Picture1[1], {"9600", "19200", "38400", "57600", "115200"}, 4680, 30, 1260, 315);
+
+  // The design shows a text but selects no item.
+  const std::array<const char*, 3> design_text{"1", "1", "9600"};
+  for (int i = 0; i < 3; ++i) {
+    Combo1[i]->setCurrentIndex(-1);
+    if (model_.combo_design_text) Combo1[i]->setEditText(QString::fromLatin1(design_text[i]));
+  }
+
+  CurtButton2 = new CurtButton(QStringLiteral("仪表设置"), bar);
+  place(CurtButton2, 13140, 30, 1455, 315);
+}
+
+void frm_main::build_grids() {
+  F1Book1[0] = new F1Book(this);
+  place_rect(F1Book1[0], model_.readings);
+  F1Book1[1] = new F1Book(this);
+  place_rect(F1Book1[1], model_.log);
+  F1Book1[2] = new F1Book(this);
+  place_rect(F1Book1[2], model_.settings_grid);
+  if (!model_.settings_grid_visible) F1Book1[2]->hide();
+  Pego1 = new Pego(this);
+  place_rect(Pego1, model_.chart);
+}
+
+void frm_main::build_chart_overlays() {
+  const TwRect& c = model_.chart;
+  Command1[10] = new QPushButton(QStringLiteral("清除"), this);
+  place_rect(Command1[10], model_.clear);
+
+  Frame2 = new QFrame(this);
+  Frame2->setFrameShape(QFrame::NoFrame);
+  place(Frame2, c.l + 30, c.t - 30, 1815, 315);
+  Label3 = label(Frame2, QStringLiteral("X轴点数"), 0, 45, 750, 225);
+  Text1 = text_box(Frame2, QStringLiteral("200"), 780, 15, 600, 285, Qt::AlignRight);
+
+  Check2[0] = make<QCheckBox>(this, QStringLiteral("U:"), c.l + 5520, c.t + 45, 615, 240);
+  Check2[1] = make<QCheckBox>(this, QStringLiteral("I:"), c.l + 6240, c.t + 45, 615, 240);
+  for (QCheckBox* box : Check2) box->setChecked(true);
+  Command4 = make<QPushButton>(this, QStringLiteral("刷新"), c.l + c.w - 825, c.t + 30, 795, 285);
+}
+
+void frm_main::build_control_column() {
+  Frame1 = new QGroupBox(QStringLiteral("控制"), this);
+  place(Frame1, model_.frame1_left, 420, 2715, 12015);
+  QWidget* f = Frame1;
+
+  btnconect = new CurtButton(QStringLiteral("连接"), f);
+  place(btnconect, 120, 300, 2475, 495);
+  btnconect->hide();
+
+  auto button = [&](int index, const char* text, int l, int t, int w, int h) {
+    Command1[index] = make<QPushButton>(f, QString::fromUtf8(text), l, t, w, h);
+  };
+  button(0, "召测数据", 120, 960, 2475, 615);
+  Check1 = make<QCheckBox>(f, QStringLiteral("巡检数据"), 240, 1740, 1215, 300);
+  Check1->setChecked(model_.check1_default);
+  Label1[8] = label(f, QStringLiteral("延时    s"), 1500, 1770, 1095, 255);
+  Text3 = text_box(f, QStringLiteral("0"), 1890, 1740, 480, 300, Qt::AlignRight);
+  button(5, "召测谐波、波形", 120, 2400, 2475, 615);
+  button(3, "召测数据记录", 120, 3240, 2475, 615);
+  button(2, "召测波形数据", 120, 4080, 2475, 615);
+  button(1, "保存为Excel", 120, 5940, 2475, 615);
+  button(4, "退出", 120, 6780, 2475, 615);
+  button(6, " 设置..", 120, 7620, 1155, 495);
+  button(9, " 设置..", 1320, 7620, 1155, 495);
+  button(7, "联机", 120, 8220, 1155, 495);
+  button(8, "联机", 1320, 8220, 1155, 495);
+  Label2[1] = label(f, QStringLiteral("相序"), 120, 8820, 1155, 255);
+  for (QWidget* hidden : std::initializer_list<QWidget*>{Command1[2], Command1[6], Command1[7],
+                                                         Command1[8], Command1[9], Label2[1]})
+    hidden->hide();
+
+  Timer2 = new QTimer(this);
+  if (model_.keep_alive) {
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(30000);
+  }
+}
+
+void frm_main::load_design_books() {
+  F1Book1[0]->ReadBook(QStringLiteral(":/main/design/readings.vts"));
+  F1Book1[1]->ReadBook(QStringLiteral(":/main/design/log.vts"));
+}
+
+Profile frm_main::profile() const {
+  Profile p;
+  p.interval_ms = 1000;
+  p.check_all = model_.check_all;
+  p.owner = const_cast<frm_main*>(this);
+  return p;
+}
+
+TxResult frm_main::TX(int32_t addr, uint8_t tp, int cnt) {
+  return MeterLink::instance().TX(addr, tp, cnt, profile());
+}
+
+SetResult frm_main::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) {
+  return MeterLink::instance().TX_set(kind, hi, lo, v, profile());
+}
+
+SetResult frm_main::lock_set(int64_t pg) { return MeterLink::instance().lock_set(pg, profile()); }
+
+int frm_main::grid_zoom(int height_twips, int divisor) {
+  const float zoom = 100.0f * (float(height_twips) / float(divisor));
+  return round32(zoom).value_or(100);
+}
+
+void frm_main::Form_Resize() {
+  if (model_.resize_zoom)
+    F1Book1[0]->setZoomPercent(grid_zoom(F1Book1[0]->height_twips(), model_.zoom_divisor));
+}
+
+void frm_main::resizeEvent(QResizeEvent* ev) {
+  QWidget::resizeEvent(ev);
+  Form_Resize();
+}
+
+void frm_main::closeEvent(QCloseEvent* ev) {
+  // The window offers no close command; only the unload step lets it go.
+  if (unloading_)
+    ev->accept();
+  else
+    ev->ignore();
+}
+
+}  // namespace meter

@@ -1,0 +1,121 @@
+#pragma once
+// The main window: connection panel, readings grid, reading log, trend chart and the control
+// column. Its jobs live in separate files: layout (frm_main.cpp), connection panel
+// (frm_main_panel.cpp), settings workbook and load (frm_main_settings.cpp), trend-chart set-up
+// (frm_main_chart.cpp), unload and shutdown (frm_main_shutdown.cpp).
+#include <QAbstractSocket>
+#include <QWidget>
+#include <array>
+#include <map>
+
+#include "link/link.h"
+#include "main/model.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace meter {
+
+class CurtButton;
+class F1Book;
+class Pego;
+class ReSize;
+
+class frm_main : public QWidget {
+  Q_OBJECT
+ public:
+  explicit frm_main(const ModelInfo& model, QWidget* parent = nullptr);
+  ~frm_main() override;
+
+  const ModelInfo& model() const { return model_; }
+
+  // Controls, named and indexed as in the window design (unused indexes stay null).
+  std::array<QWidget*, 3> Picture1{};
+  std::array<QRadioButton*, 2> Option1{};
+  std::array<QComboBox*, 3> Combo1{};
+  std::map<int, QLabel*> Label1;
+  std::map<int, QLabel*> Label2;
+  std::array<QLineEdit*, 2> Text2{};
+  CurtButton* btnconect = nullptr;
+  CurtButton* CurtButton2 = nullptr;
+  std::array<F1Book*, 3> F1Book1{};
+  std::array<QPushButton*, 11> Command1{};
+  Pego* Pego1 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QFrame* Frame2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  std::array<QCheckBox*, 2> Check2{};
+  QPushButton* Command4 = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QLineEdit* Text3 = nullptr;
+  QTimer* Timer2 = nullptr;  // patrol
+  QTimer* Timer3 = nullptr;  // network keep-alive; null where the model has none
+
+  int32_t log_row = 1;    // last row written to the reading log, 1 when empty
+  int32_t sel_point = 0;  // chart point last picked with the pointer
+  QString op_title;
+
+  // The main window's transactions: the link with this window's profile.
+  Profile profile() const;
+  virtual TxResult TX(int32_t addr, uint8_t tp, int cnt);
+  SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v);
+  SetResult lock_set(int64_t pg);
+
+  // Start-up and exit.
+  void Form_Load();
+  static bool gbl_GetFontRes();
+  virtual void chart_init();
+  void Form_QueryUnload();  // runs once; later calls do nothing
+  void Shutdown(bool force);
+  // "退出", the end of the desktop session, SIGTERM: abandons a wait, unloads, ends the run.
+  void end_program();
+  bool unloading() const { return unloading_; }
+
+  // Connection panel.
+  void Combo1_Click(int index);
+  void Combo1_Validate(int index);
+  void Option1_Click(int index);
+  void btnconect_Click();
+  void Winsock1_Connect();
+  void Winsock1_Close();
+  void Winsock1_Error(QAbstractSocket::SocketError error);
+  void Timer3_Timer();
+
+  void Form_Resize();
+  static int grid_zoom(int height_twips, int divisor);
+
+ protected:
+  void resizeEvent(QResizeEvent* ev) override;
+  void closeEvent(QCloseEvent* ev) override;
+
+ private:
+  void build_bar();
+  void build_grids();
+  void build_chart_overlays();
+  void build_control_column();
+  void load_design_books();
+  void wire_panel();
+
+  void select_item(int index, int pos);  // selection made by the program, with its click
+  int port_position() const;
+  void set_reading_buttons(bool enabled);
+  void set_link_choice(bool enabled);
+  void close_socket();
+  void take_para_values();
+  void take_defaults();
+
+  const ModelInfo& model_;
+  ReSize* resize_ = nullptr;
+  bool closing_socket_ = false;
+  bool unloading_ = false;
+};
+
+}  // namespace meter

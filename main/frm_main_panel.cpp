@@ -1,0 +1,142 @@
+// Connection panel of the main window: link choice, link settings, TCP connection, keep-alive.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "main/format.h"
+#include "main/frm_main.h"
+#include "main/ports.h"
+#include "widgets/curt_button.h"
+#include "widgets/dialogs/msg_seam.h"
+
+namespace meter {
+
+namespace {
+
+const QString kConnect = QStringLiteral("连接");
+const QString kDisconnect = QStringLiteral("断开");
+
+}  // namespace
+
+void frm_main::wire_panel() {
+  for (int i = 0; i < 3; ++i) {
+    connect(Combo1[i], &QComboBox::activated, this, [this, i] { Combo1_Click(i); });
+    connect(Combo1[i]->lineEdit(), &QLineEdit::editingFinished, this, [this, i] { Combo1_Validate(i); });
+  }
+  for (int i = 0; i < 2; ++i)
+    connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+  connect(btnconect, &CurtButton::Click, this, &frm_main::btnconect_Click);
+
+  QTcpSocket* socket = MeterLink::instance().socket();
+  connect(socket, &QTcpSocket::connected, this, &frm_main::Winsock1_Connect);
+  connect(socket, &QTcpSocket::disconnected, this, [this] {
+    if (!closing_socket_) Winsock1_Close();
+  });
+  connect(socket, &QTcpSocket::errorOccurred, this, &frm_main::Winsock1_Error);
+  if (Timer3) connect(Timer3, &QTimer::timeout, this, &frm_main::Timer3_Timer);
+}
+
+void frm_main::Combo1_Click(int index) {
+  auto& com_set = MeterLink::instance().com_set;
+  if (const auto v = round32(lead_num(Combo1[index]->currentText()))) com_set[index] = *v;
+  if (const auto n = port_number(Combo1[1]->currentText())) com_set[1] = *n;
+}
+
+void frm_main::Combo1_Validate(int index) { Combo1_Click(index); }
+
+void frm_main::select_item(int index, int pos) {
+  if (pos < 0 || pos >= Combo1[index]->count()) return;  // the list refuses it
+  Combo1[index]->setCurrentIndex(pos);
+  Combo1_Click(index);
+}
+
+int frm_main::port_position() const {
+  const int i = Combo1[1]->currentIndex();
+  return i >= 0 && Combo1[1]->itemText(i) == Combo1[1]->currentText() ? i : -1;
+}
+
+void frm_main::set_reading_buttons(bool enabled) {
+  for (int i : {0, 3, 5}) Command1[i]->setEnabled(enabled);
+}
+
+void frm_main::set_link_choice(bool enabled) {
+  for (QRadioButton* option : Option1) option->setEnabled(enabled);
+}
+
+void frm_main::close_socket() {
+  // Our own close is not the meter side closing.
+  closing_socket_ = true;
+  MeterLink::instance().socket()->abort();
+  closing_socket_ = false;
+}
+
+void frm_main::Option1_Click(int) {
+  close_socket();
+  btnconect->setText(kConnect);
+  if (Timer3) Timer3->stop();
+  const bool serial = Option1[0]->isChecked();
+  MeterLink::instance().link_mode = serial ? LinkMode::serial : LinkMode::network;
+  Picture1[serial ? 1 : 2]->raise();
+  set_reading_buttons(serial);
+  btnconect->setVisible(!serial);
+}
+
+void frm_main::btnconect_Click() {
+  QTcpSocket* socket = MeterLink::instance().socket();
+  if (btnconect->text() == kDisconnect) {
+    close_socket();
+    set_reading_buttons(false);
+    btnconect->setText(kConnect);
+    set_link_choice(true);
+    if (Timer3) Timer3->stop();
+    return;
+  }
+  // A second click while connecting, or a port that is no number: closed, nothing shown.
+  bool ok = false;
+  const double port = QLocale::c().toDouble(Text2[1]->text().trimmed(), &ok);
+  const std::optional<int32_t> p = ok ? round32(port) : std::nullopt;
+  if (socket->state() != QAbstractSocket::UnconnectedState || !p || *p < 0 || *p > 65535) {
+    close_socket();
+    return;
+  }
+  socket->connectToHost(Text2[0]->text(), quint16(*p));
+}
+
+void frm_main::Winsock1_Connect() {
+  set_reading_buttons(true);
+  btnconect->setText(kDisconnect);
+  set_link_choice(false);
+  if (Timer3) Timer3->start();
+}
+
+void frm_main::Winsock1_Close() {
+  set_reading_buttons(false);
+  btnconect->setText(kConnect);
+  if (Timer3) Timer3->stop();
+}
+
+void frm_main::Winsock1_Error(QAbstractSocket::SocketError error) {
+  // The meter side closing comes as the close event.
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  const QString description = MeterLink::instance().socket()->errorString();
+  close_socket();
+  set_reading_buttons(false);
+  btnconect->setText(kConnect);
+  if (Timer3) Timer3->stop();
+  // The panel is settled before the box, whose wait lets other events run.
+  msg_ok(this, description);
+}
+
+void frm_main::Timer3_Timer() {
+  MeterLink& link = MeterLink::instance();
+  if (link.rx_len() != 0 || link.in_transaction() || link.operation_running()) return;
+  Operation op(this);
+  if (!op) return;
+  TX(0x1000, tp_int16, 2);
+}
+
+}  // namespace meter

@@ -1,0 +1,53 @@
+#pragma once
+// The busy dialog of a live reading: loaded and shown by the first status text, closed by
+// "确定" or one second after the reading's result.
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace meter {
+
+class bkCProg;
+
+class frm_press : public QWidget {
+  Q_OBJECT
+ public:
+  // The program's one dialog; loads it (centred, top-most, shown) when it is not loaded.
+  static frm_press& get();
+  // The dialog when it is loaded, else null.
+  static frm_press* loaded();
+  static void unload();
+  // tessra_modbus gives the dialog a taskbar button; takes effect at the next load.
+  static void set_taskbar(bool on);
+
+  // Status text `Label2`; a hidden dialog stays hidden.
+  void show_status(const QString& text);
+  QString status() const;
+  // A reading's result: its text, "确定" available and the close timer started.
+  void show_result(const QString& text);
+  // Starts the close timer; one already running keeps its time.
+  void arm_close();
+
+  void win_init();
+  // Top-left corner of the dialog centred on a screen.
+  static QPoint centre_on(const QRect& screen);
+  void Command1_Click();
+  void Timer1_Timer();
+
+  QWidget* client = nullptr;    // the inner area, inside the one-pixel border
+  QWidget* Picture2 = nullptr;  // message panel, over the dial panel once loaded
+  QLabel* Label2 = nullptr;     // status text
+  QPushButton* Command1 = nullptr;
+  QWidget* Picture1 = nullptr;  // dial panel
+  QLabel* Label1 = nullptr;
+  bkCProg* bkCProg1 = nullptr;  // the dial, under the message panel
+  QTimer* Timer1 = nullptr;     // close timer
+
+ private:
+  frm_press();
+  void Form_Load();
+};
+
+}  // namespace meter

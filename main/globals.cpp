@@ -1,0 +1,8 @@
+#include "main/globals.h"
+
+namespace meter {
+
+QString xls_path;
+QString yb_title;
+
+}  // namespace meter

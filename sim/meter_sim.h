@@ -1,0 +1,72 @@
+#pragma once
+// Meter simulator: a libmodbus RTU slave on the slave side of a socat pty pair, optionally
+// reached over TCP through a socat listener bridged to a second pty. Runs its own thread.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+enum class Model { velmar, tessra, korvin };
+
+// Scripted answer to one request; applied to the next matching request(s).
+struct Fault {
+  enum Kind {
+    none, silence, bad_crc, truncate, extra_bytes, delay, split, exception, stuck_page
+  } kind = none;
+  int count = 1;          // how many matching requests it applies to (fail k times then answer)
+  int bytes = 0;          // truncate: bytes kept; extra_bytes: bytes appended
+  int delay_ms = 0;       // delay before the reply; split: gap between the two pieces
+  int split_at = 0;       // split: bytes in the first piece
+  int function = 0;       // match only this function code (0: any)
+  int exception_code = 2; // exception: Modbus exception code
+};
+
+struct Request {
+  QByteArray frame;  // as received, CRC included
+  int function = 0;
+  int start = 0;
+  int count = 0;
+  qint64 t_ms = 0;   // monotonic arrival time
+};
+
+struct Options {
+  Model model = Model::velmar;
+  int slave = 1;
+  QString link_path;   // pty symlink the master opens (empty: a temporary path)
+  int tcp_port = -1;   // TCP listener on 127.0.0.1 (-1: none, 0: any free port)
+  int baud = 0;        // pace replies at this baud rate, 10 bits a byte (0: full speed)
+  bool live_motion = false;  // live block moves (demo)
+};
+
+class MeterSim {
+ public:
+  explicit MeterSim(const Options& opt);
+  ~MeterSim();
+  bool start(QString* error = nullptr);
+  void stop();
+
+  QString link_path() const;  // device for the master's serial link
+  int tcp_port() const;       // actual TCP port
+
+  void push_fault(const Fault& f);
+  void clear_faults();
+  std::vector<Request> requests() const;
+  void clear_requests();
+
+  // Register map access (holding registers, 16-bit words).
+  void set_reg(int addr, uint16_t value);
+  uint16_t reg(int addr) const;
+  void set_float(int addr, float v);   // two registers, high word first
+  void set_long(int addr, int32_t v);
+  uint32_t page_word() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace sim

@@ -1,0 +1,227 @@
+#include "widgets/grid/f1book.h"
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace meter;
+
+namespace {
+
+// The view of the sheet on show.
+QTableView* shown_view(F1Book& g) {
+  const auto* stack = g.findChild<QStackedWidget*>();
+  return stack ? qobject_cast<QTableView*>(stack->currentWidget()) : nullptr;
+}
+
+Workbook two_sheets() {
+  Workbook b;
+  b.sheet(1).name = QStringLiteral("A相");
+  b.set_cell(1, 1, 1, QStringLiteral("电压"));
+  b.add_sheet(QStringLiteral("B相"));
+  b.set_cell(2, 2, 3, QStringLiteral("230.00"));
+  b.sheet(2).headings[3] = QStringLiteral("U");
+  b.sheet(2).widths[3] = 150;
+  return b;
+}
+
+}  // namespace
+
+TEST(F1Book, CellsBySheetRowCountAndClear) {
+  F1Book g;
+  g.setBook(two_sheets());
+  EXPECT_EQ(g.ActiveSheet(), 1);
+  EXPECT_EQ(g.CellText(1, 1), QStringLiteral("电压"));
+  EXPECT_EQ(g.CellText(2, 3), "");
+  EXPECT_EQ(g.SheetCellText(2, 2, 3), "230.00");
+  g.setSheetCellText(2, 5, 1, "x");
+  g.setSheetCellText(7, 1, 1, "no such sheet");
+  g.setActiveSheet(2);
+  EXPECT_EQ(g.ActiveSheet(), 2);
+  EXPECT_EQ(g.book().active_sheet(), 2);
+  EXPECT_EQ(g.CellText(5, 1), "x");
+  EXPECT_EQ(g.RowCount(), 5);
+  g.setActiveSheet(3);
+  EXPECT_EQ(g.ActiveSheet(), 2);
+
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->model()->rowCount(), 5);
+  EXPECT_EQ(v->model()->headerData(2, Qt::Horizontal).toString(), "U");
+  EXPECT_EQ(v->model()->headerData(0, Qt::Horizontal).toString(), "A");
+  EXPECT_EQ(v->model()->headerData(1, Qt::Vertical).toString(), "2");
+  EXPECT_EQ(v->model()->data(v->model()->index(1, 2)).toString(), "230.00");
+
+  // A get after a put returns the value put; the view shows at least the rows in use.
+  g.setRowCount(300);
+  EXPECT_EQ(g.RowCount(), 300);
+  EXPECT_EQ(v->model()->rowCount(), 300);
+  g.setRowCount(2);
+  EXPECT_EQ(g.RowCount(), 2);
+  EXPECT_EQ(v->model()->rowCount(), 5);  // row 5 still holds text
+
+  g.setCellText(9, 2, "y");
+  EXPECT_EQ(g.RowCount(), 9);
+  g.ClearCells(1, 1, 65536, 27, 3);
+  for (auto [r, c] : {std::pair{2, 3}, {5, 1}, {9, 2}}) EXPECT_EQ(g.CellText(r, c), "");
+  EXPECT_EQ(g.RowCount(), 0);
+  EXPECT_EQ(v->model()->rowCount(), 0);
+  EXPECT_EQ(g.SheetCellText(1, 1, 1), QStringLiteral("电压"));  // other sheets untouched
+}
+
+TEST(F1Book, PutsAnnounceOnlyWhatChanged) {
+  F1Book g;
+  g.setCellText(1, 27, "header");
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  QAbstractItemModel* m = v->model();
+  QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+
+  g.setCellText(1, 5, "a");
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toModelIndex(), m->index(0, 4));
+  EXPECT_EQ(changed.at(0).at(1).toModelIndex(), m->index(0, 4));
+  EXPECT_EQ(inserted.count(), 0);
+
+  g.setCellText(2, 1, "b");  // a new row: announced as that row alone
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 1);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(m->data(m->index(1, 0)).toString(), "b");
+}
+
+TEST(F1Book, ClickMouseEventsAndTabs) {
+  F1Book g;
+  g.setBook(two_sheets());
+  g.resize(600, 300);
+  g.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+
+  g.setActiveSheet(2);
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  QSignalSpy click(&g, &F1Book::Click);
+  QSignalSpy down(&g, &F1Book::MouseDown);
+  QSignalSpy move(&g, &F1Book::MouseMove);
+  const QPoint at = v->visualRect(v->model()->index(1, 2)).center();
+  QTest::mouseMove(v->viewport(), at);
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(click.count(), 1);
+  EXPECT_EQ(click.at(0).at(0).toInt(), 2);  // row, then column
+  EXPECT_EQ(click.at(0).at(1).toInt(), 3);
+  EXPECT_GE(down.count(), 1);
+  EXPECT_GE(move.count(), 1);
+
+  // A press on a sheet tab is reported after it switched the sheet.
+  QTabBar* tabs = g.findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabs->isVisible());
+  int sheet_at_press = 0;
+  QObject::connect(&g, &F1Book::MouseDown, [&] { sheet_at_press = g.ActiveSheet(); });
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+  EXPECT_EQ(g.ActiveSheet(), 1);
+  EXPECT_EQ(sheet_at_press, 1);
+
+  // Selection, scrolling, focus and height.
+  g.setRowCount(2000);
+  g.SelectCell(1500, 1);
+  g.ShowSelectedCell();
+  QTableView* v1 = shown_view(g);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_EQ(v1->currentIndex(), v1->model()->index(1499, 0));
+  EXPECT_TRUE(v1->viewport()->rect().intersects(v1->visualRect(v1->currentIndex())));
+  g.activateWindow();
+  g.setFocus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v1->hasFocus(); }));
+  EXPECT_EQ(g.height_twips(), g.height() * 15);
+}
+
+TEST(F1Book, ZoomScalesTextAndWidths) {
+  F1Book g;
+  g.setBook(two_sheets());
+  g.setActiveSheet(2);
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  const qreal pt = v->font().pointSizeF();
+  EXPECT_EQ(v->horizontalHeader()->sectionSize(2), 150);
+  g.setZoomPercent(200);
+  EXPECT_EQ(g.ZoomPercent(), 200);
+  EXPECT_DOUBLE_EQ(v->font().pointSizeF(), pt * 2);
+  EXPECT_EQ(v->horizontalHeader()->sectionSize(2), 300);
+  g.setZoomPercent(100);
+  EXPECT_DOUBLE_EQ(v->font().pointSizeF(), pt);
+  g.setZoomPercent(0);
+  EXPECT_GT(g.ZoomPercent(), 0);
+}
+
+TEST(F1Book, ReadAndWriteBook) {
+  QTemporaryDir dir;
+  F1Book g;
+  g.setBook(two_sheets());
+  const QString path = dir.filePath("data.vts");
+  ASSERT_TRUE(g.WriteBook(path, ft_vts).ok);
+  EXPECT_TRUE(g.WriteBook(dir.filePath("rec.xlsx"), ft_xls).ok);
+  const IoResult bad_type = g.WriteBook(dir.filePath("x.bin"), 5);
+  EXPECT_FALSE(bad_type.ok);
+  EXPECT_FALSE(bad_type.error.isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.bin")));
+
+  F1Book other;
+  other.setCellText(4, 4, "old");
+  const IoResult missing = other.ReadBook(dir.filePath("none.vts"));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(other.CellText(4, 4), "old");
+  ASSERT_TRUE(other.ReadBook(path).ok);
+  EXPECT_TRUE(other.book() == g.book());
+  EXPECT_EQ(other.CellText(4, 4), "");
+  other.setActiveSheet(2);
+  EXPECT_EQ(other.CellText(2, 3), "230.00");
+}
+
+// Filling a full log costs what its cells cost: eight times the rows, about eight times the time.
+TEST(F1Book, FillingTheLogStaysProportionate) {
+  auto fill = [](int rows) {
+    F1Book g;
+    g.resize(900, 400);
+    g.show();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= 27; ++c) g.setCellText(r, c, QString::number(r + c * 0.01, 'f', 2));
+      if (r % 1024 == 0) {
+        g.SelectCell(r, 1);
+        g.ShowSelectedCell();
+        QCoreApplication::processEvents();
+      }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.RowCount(), rows);
+    EXPECT_EQ(g.book().sheet(1).cells.size(), size_t(rows) * 27);
+    return t.elapsed();
+  };
+  const qint64 eighth = fill(8192);
+  const qint64 full = fill(65536);
+  std::cout << "fill 8192 x 27: " << eighth << " ms, 65536 x 27: " << full << " ms\n";
+  EXPECT_LT(full, 24 * eighth + 2000);
+
+  // A far cell costs one cell, not the sheet's extent up to it.
+  F1Book g;
+  QElapsedTimer t;
+  t.start();
+  g.setCellText(1000000, 300, "far");
+  EXPECT_EQ(g.book().sheet(1).cells.size(), 1u);
+  EXPECT_EQ(g.CellText(1000000, 300), "far");
+  std::cout << "far cell: " << t.elapsed() << " ms\n";
+  EXPECT_LT(t.elapsed(), 5000);
+}

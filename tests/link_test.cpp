@@ -1,0 +1,492 @@
+// The link against the simulated meter, over a pty and over TCP.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <sys/resource.h>
+
+#include <memory>
+
+#include "link/frames.h"
+#include "link/link.h"
+#include "sim/meter_sim.h"
+
+using namespace meter;
+
+namespace {
+
+// Lets events run for ms without a transaction (late replies arrive meanwhile).
+void settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+std::vector<QByteArray> frames_on_wire(const sim::MeterSim& s) {
+  std::vector<QByteArray> out;
+  for (const auto& r : s.requests()) out.push_back(r.frame);
+  return out;
+}
+
+sim::Fault fault(sim::Fault::Kind kind, int count = 1) {
+  sim::Fault f;
+  f.kind = kind;
+  f.count = count;
+  return f;
+}
+
+const Profile fast{200, false, nullptr};  // short time-out where the length does not matter
+const int32_t kPage = 0x1000;             // two registers the keep-alive reads
+
+// One simulator per baud rate, shared by the tests, reached by pty and by TCP.
+class Meter {
+ public:
+  static sim::MeterSim& at(int baud) {
+    auto& slot = baud ? paced_ : full_;
+    if (!slot) {
+      sim::Options o;
+      o.tcp_port = 0;
+      o.baud = baud;
+      slot = std::make_unique<sim::MeterSim>(o);
+      QString err;
+      if (!slot->start(&err)) ADD_FAILURE() << err.toStdString();
+    }
+    return *slot;
+  }
+  static void stop_all() {
+    full_.reset();
+    paced_.reset();
+  }
+
+ private:
+  static inline std::unique_ptr<sim::MeterSim> full_, paced_;
+};
+
+// The simulators stop while the application still runs.
+class StopMeters : public ::testing::Environment {
+  void TearDown() override { Meter::stop_all(); }
+};
+const auto* const stop_meters = ::testing::AddGlobalTestEnvironment(new StopMeters);
+
+bool connect_socket(int port) {
+  QTcpSocket* s = MeterLink::instance().socket();
+  if (s->state() == QAbstractSocket::ConnectedState && s->peerPort() == port) return true;
+  s->abort();
+  QEventLoop loop;
+  QObject::connect(s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+  s->connectToHost("127.0.0.1", quint16(port));
+  loop.exec();
+  return s->state() == QAbstractSocket::ConnectedState;
+}
+
+// Points the link at a simulator over the chosen transport, with slave 1 at 9600 baud.
+void use(sim::MeterSim& s, LinkMode mode, int baud = 9600) {
+  MeterLink& link = MeterLink::instance();
+  link.set_hold_port(false);
+  link.com_set = {1, 1, baud, 0, 0, 0};
+  link.link_mode = mode;
+  const QString device = s.link_path();
+  link.set_port_resolver([device](int n) { return n == 1 ? device : QString(); });
+  if (mode == LinkMode::network) ASSERT_TRUE(connect_socket(s.tcp_port()));
+  s.clear_faults();
+  s.clear_requests();
+}
+
+class LinkTest : public ::testing::TestWithParam<LinkMode> {
+ protected:
+  void SetUp() override {
+    sim_ = &Meter::at(0);
+    use(*sim_, GetParam());
+    sim_->set_reg(kPage, 0);
+    sim_->set_reg(kPage + 1, 3);
+  }
+  void TearDown() override { MeterLink::instance().set_hold_port(false); }
+  bool serial() const { return GetParam() == LinkMode::serial; }
+
+  MeterLink& link = MeterLink::instance();
+  sim::MeterSim* sim_ = nullptr;
+};
+
+TEST_P(LinkTest, RequestFramesOnTheWire) {
+  for (int k = 0; k < 27; ++k) sim_->set_float(0x100 + 2 * k, 1.5f * k);
+  const TxResult page = link.TX(kPage, tp_int16, 2, fast);
+  const TxResult live = link.TX(0x100, tp_float, 54, fast);
+  EXPECT_TRUE(link.lock_set(0, fast));
+  EXPECT_TRUE(link.lock_set(0x80000000LL, fast));
+  EXPECT_TRUE(link.TX_set(2, 0x00, 0x80, 1.25, fast));
+
+  ASSERT_TRUE(page.ok) << page.error.toStdString();
+  EXPECT_EQ(page.v, (std::vector<double>{0, 3}));  // low byte of register 1: page 3
+  ASSERT_TRUE(live.ok);
+  ASSERT_EQ(live.upper(), 26);
+  for (int k = 0; k < 27; ++k) EXPECT_EQ(live.v[k], 1.5 * k);
+  const std::vector<QByteArray> expected{
+      hex("010310000002c0cb"),
+      hex("010301000036c420"),
+      hex("0110000000020400000000f3af"),
+      hex("0110000000020480000000da6f"),
+      *wr_frame(1, 0x00, 0x80, put_float(1.25f)),
+  };
+  EXPECT_EQ(frames_on_wire(*sim_), expected);
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_P(LinkTest, TypedReadsDecodeBigEndianValues) {
+  sim_->set_long(0x200, -2);
+  sim_->set_long(0x202, 70000);
+  sim_->set_reg(0x204, 0xFFFF);
+  const TxResult l = link.TX(0x200, tp_int32, 4, fast);
+  const TxResult i = link.TX(0x202, tp_int16, 3, fast);
+  ASSERT_TRUE(l.ok && i.ok);
+  EXPECT_EQ(l.v, (std::vector<double>{-2, 70000}));
+  EXPECT_EQ(i.v, (std::vector<double>{1, 4464, -1}));
+}
+
+TEST_P(LinkTest, TwoBadRepliesThenGoodTakesTheThird) {
+  sim_->set_float(0x100, 42.5f);
+  sim_->push_fault(fault(sim::Fault::bad_crc, 2));
+  const TxResult r = link.TX(0x100, tp_float, 2, fast);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.v, std::vector<double>{42.5});
+  EXPECT_EQ(sim_->requests().size(), 3u);
+  EXPECT_EQ(link.rx_flag(), rx_ok);
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_P(LinkTest, ThreeTimeOutsFail) {
+  sim_->push_fault(fault(sim::Fault::silence, 3));
+  QElapsedTimer t;
+  t.start();
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  const qint64 ms = t.elapsed();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.upper(), 0);
+  EXPECT_EQ(r.v[0], 0.0);
+  EXPECT_TRUE(r.error.isEmpty());
+  EXPECT_EQ(link.rx_flag(), rx_none);
+  EXPECT_EQ(link.rx_len(), 0);
+  EXPECT_EQ(sim_->requests().size(), 3u);
+  EXPECT_GE(ms, 3 * 200);
+  EXPECT_LT(ms, 3 * 200 + 400);
+  EXPECT_FALSE(link.port_open());
+  EXPECT_FALSE(link.in_transaction());
+}
+
+TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
+  sim::Fault f = fault(sim::Fault::truncate, 3);
+  f.bytes = 5;
+  sim_->push_fault(f);
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(sim_->requests().size(), 3u);
+  // Serial takes the part that came; the network waits for the whole and times out empty.
+  EXPECT_EQ(link.rx_flag(), serial() ? rx_bad : rx_none);
+  EXPECT_EQ(link.rx_buf().size(), serial() ? 5 : 0);
+  EXPECT_EQ(link.rx_len(), 0);
+}
+
+TEST_P(LinkTest, ExceptionReplyFailsReadAndWrite) {
+  sim_->push_fault(fault(sim::Fault::exception, 4));
+  EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
+  EXPECT_FALSE(link.lock_set(0, fast));  // five bytes are no good echo
+  EXPECT_EQ(sim_->requests().size(), 4u);
+}
+
+TEST_P(LinkTest, SplitReplyIsJoined) {
+  sim::Fault f = fault(sim::Fault::split, 2);
+  f.split_at = 4;
+  f.delay_ms = 60;
+  sim_->push_fault(f);
+  sim_->set_float(0x100, -7.25f);
+  const TxResult r = link.TX(0x100, tp_float, 2, fast);
+  const SetResult w = link.lock_set(0, fast);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.v, std::vector<double>{-7.25});
+  EXPECT_TRUE(w);
+  EXPECT_EQ(sim_->requests().size(), 2u);
+}
+
+TEST_P(LinkTest, ExtraBytesPerProfile) {
+  struct Case {
+    bool check_all;
+    bool good_first;  // the first reply, 3 bytes too long, counts
+  };
+  // Serial: bytes beyond the expected length at the threshold spoil the reply.
+  const std::vector<Case> cases = serial() ? std::vector<Case>{{false, false}, {true, false}}
+                                           : std::vector<Case>{{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    sim_->clear_requests();
+    sim::Fault f = fault(sim::Fault::extra_bytes, 1);
+    f.bytes = 3;
+    sim_->push_fault(f);
+    Profile p = fast;
+    p.check_all = c.check_all;
+    const TxResult r = link.TX(kPage, tp_int16, 2, p);
+    EXPECT_TRUE(r.ok) << c.check_all;
+    EXPECT_EQ(sim_->requests().size(), c.good_first ? 1u : 2u) << c.check_all;
+    settle(20);
+  }
+}
+
+TEST_P(LinkTest, WriteIsNeverRetried) {
+  sim_->push_fault(fault(sim::Fault::silence, 1));
+  QElapsedTimer t;
+  t.start();
+  const SetResult w = link.TX_set(1, 0, 0, 5, fast);
+  EXPECT_FALSE(w);
+  EXPECT_TRUE(w.error.isEmpty());
+  EXPECT_LT(t.elapsed(), 200 + 300);
+  EXPECT_EQ(sim_->requests().size(), 1u);
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_P(LinkTest, ReadWithoutSerialPortNumber) {
+  link.com_set[1] = 0;
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  // Over the network the port number does not matter; on the serial link nothing is sent.
+  EXPECT_EQ(r.ok, !serial());
+  EXPECT_EQ(sim_->requests().size(), serial() ? 0u : 1u);
+  if (serial()) EXPECT_EQ(r.error, link_error::no_port);
+}
+
+TEST_P(LinkTest, ErrorsComeBackAsResults) {
+  const SetResult big = link.TX_set(1, 0, 0, 3e9, fast);
+  EXPECT_FALSE(big);
+  EXPECT_EQ(big.error, link_error::overflow);
+  EXPECT_FALSE(link.TX(0x10000, tp_int16, 2, fast).ok);
+  EXPECT_EQ(link.TX(-1, tp_int16, 2, fast).error, link_error::overflow);
+  link.com_set[0] = 256;
+  EXPECT_EQ(link.lock_set(0, fast).error, link_error::overflow);
+  EXPECT_TRUE(sim_->requests().empty());
+  link.com_set[0] = 1;
+  EXPECT_TRUE(link.lock_set(0, fast));  // nothing was left behind
+}
+
+TEST_P(LinkTest, StaleEchoNeverCompletesALaterWrite) {
+  // The first echo comes after its write gave up; the second write gets no echo of its own.
+  link.set_hold_port(true);  // serial: the late bytes reach an open port
+  sim::Fault late = fault(sim::Fault::delay, 1);
+  late.delay_ms = 350;
+  sim_->push_fault(late);
+  EXPECT_FALSE(link.lock_set(0, fast));
+  settle(400);
+  sim_->push_fault(fault(sim::Fault::silence, 1));
+  EXPECT_FALSE(link.lock_set(0, fast));
+  EXPECT_EQ(link.rx_flag(), rx_none);
+  EXPECT_EQ(sim_->requests().size(), 2u);
+}
+
+TEST_P(LinkTest, LateEchoDuringAReadGivesNoWrongValues) {
+  sim::Fault late = fault(sim::Fault::delay, 1);
+  late.delay_ms = 300;
+  sim_->push_fault(late);
+  EXPECT_FALSE(link.lock_set(0, fast));
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);  // the echo lands inside this wait
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.v, (std::vector<double>{0, 3}));
+  settle(50);
+}
+
+TEST_P(LinkTest, RetryAfterSilenceWaitsItsWholeTimeOut) {
+  sim_->push_fault(fault(sim::Fault::silence, 1));
+  sim::Fault slow = fault(sim::Fault::delay, 1);
+  slow.delay_ms = 140;
+  sim_->push_fault(slow);
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(sim_->requests().size(), 2u);
+}
+
+TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
+  sim::Fault slow = fault(sim::Fault::delay, 1);
+  slow.delay_ms = 150;
+  sim_->push_fault(slow);
+  TxResult inner;
+  qint64 inner_ms = -1;
+  QTimer::singleShot(30, [&] {
+    QElapsedTimer t;
+    t.start();
+    inner = link.TX(0x100, tp_float, 2, fast);
+    inner_ms = t.elapsed();
+  });
+  const TxResult outer = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_TRUE(outer.ok);
+  EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
+  EXPECT_FALSE(inner.ok);
+  EXPECT_EQ(inner.error, link_error::busy);
+  EXPECT_GE(inner_ms, 0);
+  EXPECT_LT(inner_ms, 20);
+  EXPECT_EQ(sim_->requests().size(), 1u);
+}
+
+TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
+  sim_->push_fault(fault(sim::Fault::silence, 3));
+  QTimer::singleShot(50, [&] { link.abort(); });
+  QElapsedTimer t;
+  t.start();
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, nullptr});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, link_error::aborted);
+  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_EQ(sim_->requests().size(), 1u);
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_P(LinkTest, WaitingCostsNoProcessor) {
+  sim_->push_fault(fault(sim::Fault::silence, 1));
+  const double cpu0 = thread_cpu_ms();
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(link.lock_set(0, Profile{500, false, nullptr}));
+  EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
+}
+
+TEST_P(LinkTest, PrebuiltSingleRegisterWrite) {
+  QByteArray frame = hex("01100080000102" "1234");
+  append_crc(frame);
+  ASSERT_EQ(frame.size(), 11);
+  EXPECT_TRUE(link.write_frame(frame, 8, fast));
+  EXPECT_EQ(frames_on_wire(*sim_), std::vector<QByteArray>{frame});
+  EXPECT_EQ(sim_->reg(0x80), 0x1234);
+}
+
+TEST_P(LinkTest, BlockReadStartsAndCounts) {
+  const SetResult r = link.TX2(1, -32768, 2, fast);
+  (void)r;  // the meter may refuse the register; the frame is what counts
+  ASSERT_FALSE(sim_->requests().empty());
+  EXPECT_EQ(sim_->requests()[0].frame.first(6).toHex(), "010380000002");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LinkTest, ::testing::Values(LinkMode::serial, LinkMode::network),
+                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+
+class SerialLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_ = &Meter::at(0);
+    use(*sim_, LinkMode::serial);
+  }
+  void TearDown() override { MeterLink::instance().set_hold_port(false); }
+  MeterLink& link = MeterLink::instance();
+  sim::MeterSim* sim_ = nullptr;
+};
+
+TEST_F(SerialLinkTest, PortIsSetUpFromTheLinkSettings) {
+  link.com_set[2] = 4800;
+  EXPECT_EQ(link.settings_string(), "4800,n,8,1");
+  EXPECT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
+  EXPECT_EQ(link.wire_settings(), "4800,n,8,1");
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_F(SerialLinkTest, HeldPortStaysOpenUntilReleased) {
+  link.set_hold_port(true);
+  EXPECT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
+  EXPECT_TRUE(link.port_open());
+  sim_->push_fault(fault(sim::Fault::silence, 3));
+  EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
+  EXPECT_TRUE(link.port_open());
+  EXPECT_TRUE(link.lock_set(0, fast));
+  link.set_hold_port(false);
+  EXPECT_FALSE(link.port_open());
+}
+
+TEST_F(SerialLinkTest, PortMissingOrBusy) {
+  link.set_port_resolver([](int) { return QString("/nonexistent/tty-meter"); });
+  const SetResult missing = link.lock_set(0, fast);
+  const TxResult missing_read = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(missing.error.isEmpty());
+  EXPECT_FALSE(missing_read.ok);
+  EXPECT_FALSE(missing_read.error.isEmpty());
+
+  const QString device = sim_->link_path();
+  link.set_port_resolver([device](int) { return device; });
+  QSerialPort other(device);
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+  const SetResult busy = link.TX_set(2, 0, 0x80, 1, fast);
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(busy.error.isEmpty());
+  EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
+  other.close();
+
+  EXPECT_TRUE(sim_->requests().empty());
+  EXPECT_FALSE(link.port_open());
+  EXPECT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);  // timer and port were left reset
+}
+
+TEST_F(SerialLinkTest, NoPortNumberFailsWritesToo) {
+  link.com_set[1] = 0;
+  EXPECT_EQ(link.lock_set(0, fast).error, link_error::no_port);
+  EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST(NetworkLink, NotConnectedIsAnError) {
+  MeterLink& link = MeterLink::instance();
+  link.socket()->abort();
+  link.link_mode = LinkMode::network;
+  const SetResult w = link.lock_set(0, fast);
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_FALSE(w);
+  EXPECT_FALSE(w.error.isEmpty());
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_FALSE(link.in_transaction());
+}
+
+TEST(PacedLink, LongBlockAtLowBaudRateSucceeds) {
+  // 3365 bytes at 19200 baud take about 1.75 s, longer than the 1000 ms interval.
+  sim::MeterSim& s = Meter::at(19200);
+  use(s, LinkMode::serial, 19200);
+  MeterLink& link = MeterLink::instance();
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = link.TX2(1, 6, 1680, Profile{1000, false, nullptr});
+  const qint64 ms = t.elapsed();
+  ASSERT_TRUE(r) << r.error.toStdString();
+  EXPECT_EQ(link.rx_buf().size(), 3365);
+  EXPECT_TRUE(reply_ok(link.rx_buf()));
+  EXPECT_EQ(s.requests().size(), 1u);
+  EXPECT_EQ(s.requests()[0].frame.mid(4, 2).toHex(), "0690");
+  EXPECT_GE(ms, 1700);
+  EXPECT_EQ(get_int(link.rx_buf(), 0, 3), int16_t(s.reg(6)));
+}
+
+TEST(OperationGuard, OneOwnerAtATime) {
+  MeterLink& link = MeterLink::instance();
+  QObject a, b;
+  ASSERT_TRUE(link.begin_operation(&a));
+  EXPECT_FALSE(link.begin_operation(&b));
+  EXPECT_TRUE(link.begin_operation(&a));  // nested by the same owner
+  EXPECT_EQ(link.TX(kPage, tp_int16, 2, Profile{200, false, &b}).error, link_error::busy);
+  link.end_operation(&a);
+  EXPECT_EQ(link.operation_owner(), &a);
+  link.end_operation(&b);  // not the owner: no effect
+  EXPECT_TRUE(link.operation_running());
+  link.end_operation(&a);
+  EXPECT_FALSE(link.operation_running());
+  {
+    Operation op(&b);
+    EXPECT_TRUE(op);
+    EXPECT_FALSE(Operation(&a));
+  }
+  EXPECT_FALSE(link.operation_running());
+  auto* gone = new QObject;
+  ASSERT_TRUE(link.begin_operation(gone));
+  delete gone;
+  EXPECT_FALSE(link.operation_running());
+}
+
+}  // namespace

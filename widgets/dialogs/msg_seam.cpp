@@ -1,0 +1,73 @@
+#include "widgets/dialogs/msg_seam.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace meter {
+
+namespace {
+
+QString& title_store() {
+  static QString title;
+  return title;
+}
+
+
+// The real dialogs, modal on the caller's window.
+class QtSeam : public MsgSeam {
+ public:
+  void ok(QWidget* parent, const QString& text, const QString& title) override {
+    QMessageBox box(QMessageBox::NoIcon, box_title(title), text, QMessageBox::Ok, parent);
+    box.exec();
+  }
+  bool ok_cancel(QWidget* parent, const QString& text, const QString& title) override {
+    return ask(parent, text, title, QMessageBox::Ok, QMessageBox::Cancel);
+  }
+  bool retry_cancel(QWidget* parent, const QString& text, const QString& title) override {
+    return ask(parent, text, title, QMessageBox::Retry, QMessageBox::Cancel);
+  }
+  std::optional<QString> save_file(QWidget* parent, const SaveRequest& req) override {
+    QFileDialog dlg(parent, box_title(req.title), req.folder, req.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(req.default_ext);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!req.file_name.isEmpty()) dlg.selectFile(req.file_name);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+  }
+
+ private:
+  static bool ask(QWidget* parent, const QString& text, const QString& title,
+                  QMessageBox::StandardButton yes, QMessageBox::StandardButton no) {
+    QMessageBox box(QMessageBox::NoIcon, box_title(title), text, yes | no, parent);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    return box.exec() == yes;
+  }
+};
+
+std::unique_ptr<MsgSeam>& seam_store() {
+  static std::unique_ptr<MsgSeam> seam = std::make_unique<QtSeam>();
+  return seam;
+}
+
+}  // namespace
+
+void set_app_title(const QString& title) { title_store() = title; }
+QString app_title() { return title_store(); }
+QString box_title(const QString& title) { return title.isEmpty() ? app_title() : title; }
+
+MsgSeam& msg() { return *seam_store(); }
+
+std::unique_ptr<MsgSeam> set_msg(std::unique_ptr<MsgSeam> seam) {
+  std::unique_ptr<MsgSeam> old = std::move(seam_store());
+  seam_store() = seam ? std::move(seam) : std::make_unique<QtSeam>();
+  return old;
+}
+
+void msg_ok(QWidget* parent, const QString& text, const QString& title) {
+  msg().ok(parent, text, title);
+}
+
+}  // namespace meter
