@@ -43,6 +43,7 @@ int Main(int argc, char** argv, const ModelInfo& model, const MainFactory& make)
 
   const std::unique_ptr<frm_main> w = make ? make(model) : std::make_unique<frm_main>(model);
   frm_main* main_window = w.get();
+  QObject::connect(main_window, &frm_main::run_ended, &app, [] { QCoreApplication::exit(0); });
   TermSignal term;
   QObject::connect(&term, &TermSignal::received, main_window, &frm_main::end_program);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, main_window,

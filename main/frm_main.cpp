@@ -17,6 +17,14 @@
 #include "widgets/draw/geometry.h"
 #include "widgets/grid/f1book.h"
 
+// The design workbooks are compiled into the static library; its resources need a call.
+static void init_design_books() {
+  static bool done = false;
+  if (done) return;
+  Q_INIT_RESOURCE(main);
+  done = true;
+}
+
 namespace meter {
 
 namespace {
@@ -179,6 +187,7 @@ void frm_main::build_control_column() {
 }
 
 void frm_main::load_design_books() {
+  init_design_books();
   F1Book1[0]->ReadBook(QStringLiteral(":/main/design/readings.vts"));
   F1Book1[1]->ReadBook(QStringLiteral(":/main/design/log.vts"));
 }

@@ -92,6 +92,9 @@ class frm_main : public QWidget {
   void Form_Resize();
   static int grid_zoom(int height_twips, int divisor);
 
+ signals:
+  void run_ended();  // the process is to end now
+
  protected:
   void resizeEvent(QResizeEvent* ev) override;
   void closeEvent(QCloseEvent* ev) override;

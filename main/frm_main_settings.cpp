@@ -14,8 +14,9 @@
 namespace meter {
 
 bool frm_main::gbl_GetFontRes() {
+  // Qt takes a large system font as a device pixel ratio; the product is the system's dpi.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen && screen->logicalDotsPerInch() > 96.0;
+  return screen && screen->logicalDotsPerInch() * screen->devicePixelRatio() > 96.5;
 }
 
 void frm_main::Form_Load() {

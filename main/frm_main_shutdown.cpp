@@ -42,14 +42,14 @@ void frm_main::Shutdown(bool force) {
     // A window that stays (its operation is still on the stack) ends the unloading here.
     if (!force && *it && (*it)->isVisible()) return;
   }
-  if (force) QCoreApplication::exit(0);
+  if (force) emit run_ended();
 }
 
 void frm_main::end_program() {
   if (unloading_) return;
   MeterLink::instance().abort();
   Form_QueryUnload();
-  QCoreApplication::exit(0);
+  emit run_ended();
 }
 
 }  // namespace meter

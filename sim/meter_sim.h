@@ -10,7 +10,11 @@
 
 namespace sim {
 
+struct RegTable;
+
 enum class Model { velmar, tessra, korvin };
+const char* model_name(Model m);
+bool model_from_name(const QString& name, Model* m);
 
 // Scripted answer to one request; applied to the next matching request(s).
 struct Fault {
@@ -18,10 +22,10 @@ struct Fault {
     none, silence, bad_crc, truncate, extra_bytes, delay, split, exception, stuck_page
   } kind = none;
   int count = 1;          // how many matching requests it applies to (fail k times then answer)
-  int bytes = 0;          // truncate: bytes kept; extra_bytes: bytes appended
+  int bytes = 0;          // truncate: bytes kept (0: all but one); extra_bytes: bytes appended (0: one)
   int delay_ms = 0;       // delay before the reply; split: gap between the two pieces
-  int split_at = 0;       // split: bytes in the first piece
-  int function = 0;       // match only this function code (0: any)
+  int split_at = 0;       // split: bytes in the first piece (0: half)
+  int function = 0;       // match only this function code (0: any); stuck_page: page word writes
   int exception_code = 2; // exception: Modbus exception code
 };
 
@@ -30,7 +34,8 @@ struct Request {
   int function = 0;
   int start = 0;
   int count = 0;
-  qint64 t_ms = 0;   // monotonic arrival time
+  qint64 t_ms = 0;   // monotonic arrival time (steady clock = CLOCK_MONOTONIC, as QElapsedTimer)
+  int slave = 0;     // frames for other slaves are logged too; the meter does not answer them
 };
 
 struct Options {
@@ -57,12 +62,15 @@ class MeterSim {
   std::vector<Request> requests() const;
   void clear_requests();
 
-  // Register map access (holding registers, 16-bit words).
+  // Register map access (holding registers, 16-bit words). reg reads as the master would now;
+  // the setters also reach a block that the current page hides. Registers 0 and 1 are the
+  // page word.
   void set_reg(int addr, uint16_t value);
   uint16_t reg(int addr) const;
   void set_float(int addr, float v);   // two registers, high word first
   void set_long(int addr, int32_t v);
   uint32_t page_word() const;
+  int add_table(const RegTable& t);  // a further block of the register map
 
  private:
   class Impl;

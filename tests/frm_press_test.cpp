@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "main/globals.h"
+#include "widgets/dial/bkcprog.h"
 #include "widgets/draw/draw_3d.h"
 
 using namespace meter;

@@ -276,6 +276,7 @@ TEST_F(MainSettings, ReadingsGridZoomFollowsItsHeight) {
 
   for (const ModelInfo* m : {&kVelmar, &kKorvin}) {
     auto w = start(*m);
+    w->show();
     w->resize(w->width() * 2, w->height() * 2);
     const int h = w->F1Book1[0]->height_twips();
     EXPECT_GT(h, 2 * m->readings.h - 30) << "the grid grows with the window";

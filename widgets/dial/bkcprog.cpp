@@ -274,10 +274,10 @@ void bkCProg::apply_mask() {
     clearMask();
     return;
   }
+  // The region of the pixels that do not have the mask colour.
   const QRgb key = to_qcolor(RealColor(mask_color_)).rgb();
-  const QImage shown = mask_pic_.convertToFormat(QImage::Format_RGB32)
-                           .createMaskFromColor(key, Qt::MaskOutColor);
-  QRegion region(QBitmap::fromImage(shown));
+  QRegion region(QBitmap::fromImage(mask_pic_.convertToFormat(QImage::Format_RGB32)
+                                        .createMaskFromColor(key, Qt::MaskInColor)));
   const int b = border_px();
   region.translate(b, b);
   if (inset_) region += QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b)));

@@ -10,7 +10,7 @@
 
 namespace meter::dial {
 
-// Conversions as the toolkit made them: halves to even / towards zero; both saturate, NaN gives 0.
+// Conversions to integers, halves to even / towards zero; both saturate, NaN gives 0.
 int32_t round_even(double v);
 int32_t trunc_i32(double v);
 

@@ -15,8 +15,8 @@ using namespace dial;
 namespace {
 
 // A box whose right and bottom edges are excluded, as QPainter draws an outline over w + 1 pixels.
-QRect outline_rect(const Box& b) {
-  return QRect(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
+QRectF outline_rect(const Box& b) {
+  return QRectF(b.left, b.top, double(b.right) - b.left - 1, double(b.bottom) - b.top - 1);
 }
 
 class DialPainter {

@@ -1,7 +1,6 @@
 #include "widgets/dial/prop_store.h"
 
 #include <QBuffer>
-#include <QStringView>
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "widgets/grid/cell_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace meter {
 

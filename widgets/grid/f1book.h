@@ -1,5 +1,7 @@
 #pragma once
-// The spreadsheet grid of every window: a Workbook shown as a QTableView per sheet with sheet tabs.
+// The spreadsheet grid of every window: a Workbook shown as a QTableView per sheet with sheet tabs
+// (shown when there is more than one sheet). A view shows the rows in use, at least the sheet's
+// min_rows; the texts live only in the workbook. The views are read-only.
 #include "widgets/grid/workbook.h"
 #include <QWidget>
 
@@ -20,22 +22,22 @@ class F1Book : public QWidget {
   void setRowCount(int32_t rows);
   void SelectCell(int32_t row, int32_t col);
   void ShowSelectedCell();
-  void ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int kind = 3);
-  IoResult ReadBook(const QString& path);
-  IoResult WriteBook(const QString& path, int file_type);
-  void setZoomPercent(int percent);
+  void ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int kind = 3);  // every kind clears all
+  IoResult ReadBook(const QString& path);  // ft_vts; on failure the grid is unchanged
+  IoResult WriteBook(const QString& path, int file_type);  // ft_xls or ft_vts
+  void setZoomPercent(int percent);  // 10 to 400
   int ZoomPercent() const;
   int ActiveSheet() const;
   void setActiveSheet(int sheet);
-  int height_twips() const;
+  int height_twips() const;  // 15 twips a pixel; focus: setFocus() reaches the sheet on show
 
   // Replace the whole workbook (design-time content) and reach it directly.
   void setBook(const Workbook& book);
   const Workbook& book() const;
 
  signals:
-  void Click(int32_t row, int32_t col);
-  void MouseDown();
+  void Click(int32_t row, int32_t col);  // a cell clicked
+  void MouseDown();  // a press on the cells, or on a sheet tab once it has switched the sheet
   void MouseMove();
 
  protected:

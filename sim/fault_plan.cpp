@@ -1,0 +1,38 @@
+#include "sim/fault_plan.h"
+
+#include <algorithm>
+
+namespace sim {
+
+std::vector<Piece> plan_reply(const QByteArray& reply, const Fault& f) {
+  if (reply.isEmpty()) return {};
+  const int n = int(reply.size());
+  switch (f.kind) {
+    case Fault::silence:
+      return {};
+    case Fault::bad_crc: {
+      QByteArray r = reply;
+      r[n - 1] = char(~r[n - 1]);
+      r[n - 2] = char(~r[n - 2]);
+      return {{0, r}};
+    }
+    case Fault::truncate:
+      return {{0, reply.left(f.bytes > 0 ? std::min(f.bytes, n) : n - 1)}};
+    case Fault::extra_bytes:
+      return {{0, reply + QByteArray(std::max(f.bytes, 1), '\0')}};
+    case Fault::delay:
+      return {{f.delay_ms, reply}};
+    case Fault::split: {
+      const int at = f.split_at > 0 ? std::min(f.split_at, n) : n / 2;
+      if (at >= n) return {{0, reply}};
+      return {{0, reply.left(at)}, {f.delay_ms, reply.mid(at)}};
+    }
+    case Fault::none:
+    case Fault::exception:
+    case Fault::stuck_page:
+      break;
+  }
+  return {{0, reply}};
+}
+
+}  // namespace sim

@@ -1,0 +1,57 @@
+#include "sim/register_map.h"
+
+namespace sim {
+
+RegisterMap::RegisterMap() : plain_(kSize, 0) {}
+
+int RegisterMap::add_table(RegTable t) {
+  tables_.push_back(std::move(t));
+  return int(tables_.size()) - 1;
+}
+
+int RegisterMap::table_at(int addr, bool shown_only) const {
+  const uint32_t page = page_of(page_word());
+  int hidden = -1;
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    const RegTable& t = tables_[i];
+    if (!t.covers(addr)) continue;
+    if (t.shown_on(page)) return int(i);
+    if (hidden < 0) hidden = int(i);
+  }
+  return shown_only ? -1 : hidden;
+}
+
+uint16_t* RegisterMap::word_at(int addr, bool shown_only) {
+  addr &= kSize - 1;
+  if (addr < 2) return &page_regs_[addr];
+  const int i = table_at(addr, shown_only);
+  if (i < 0) return &plain_[size_t(addr)];
+  RegTable& t = tables_[size_t(i)];
+  return &t.words[size_t(addr - t.base)];
+}
+
+uint16_t RegisterMap::read(int addr) const {
+  addr &= kSize - 1;
+  if (addr < 2) return page_regs_[addr];
+  const int i = table_at(addr, true);
+  if (i < 0) return plain_[size_t(addr)];
+  const RegTable& t = tables_[size_t(i)];
+  return t.words[size_t(addr - t.base)];
+}
+
+std::vector<uint16_t> RegisterMap::read_block(int start, int count) const {
+  std::vector<uint16_t> out(size_t(count < 0 ? 0 : count));
+  for (size_t k = 0; k < out.size(); ++k) out[k] = read(start + int(k));
+  return out;
+}
+
+void RegisterMap::write(int addr, uint16_t value) { *word_at(addr, true) = value; }
+
+void RegisterMap::set(int addr, uint16_t value) { *word_at(addr, false) = value; }
+
+void RegisterMap::set_page_word(uint32_t pw) {
+  page_regs_[0] = uint16_t(pw >> 16);
+  page_regs_[1] = uint16_t(pw & 0xFFFF);
+}
+
+}  // namespace sim
