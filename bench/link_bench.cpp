@@ -5,6 +5,7 @@
 #include <modbus.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,11 +87,15 @@ double libmodbus_rate(const sim::MeterSim& s, int n, int baud) {
 void compare_rates(int baud, int n) {
   auto meter = start_meter(baud);
   aim_link(*meter, baud);
-  const double ours = link_rate(n, false);
-  const double held = link_rate(n, true);
-  const double theirs = libmodbus_rate(*meter, n, baud);
+  // Rounds alternate and the best of each counts: the machine is shared.
+  double ours = 0, held = 0, theirs = 0;
+  for (int round = 0; round < 3; ++round) {
+    ours = std::max(ours, link_rate(n, false));
+    held = std::max(held, link_rate(n, true));
+    theirs = std::max(theirs, libmodbus_rate(*meter, n, baud));
+  }
   const char* speed = baud ? "9600 baud" : "full speed";
-  std::printf("(a) %s, %d reads of 54 registers:\n", speed, n);
+  std::printf("(a) %s, %d reads of 54 registers, best of 3 rounds:\n", speed, n);
   std::printf("    link TX (port per read) %8.1f/s   libmodbus %8.1f/s   time ratio %.3f\n", ours,
               theirs, theirs / ours);
   std::printf("    link TX (port held)     %8.1f/s                          time ratio %.3f\n", held,
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 500;
   compare_rates(0, n);
-  compare_rates(9600, 20);
+  compare_rates(9600, 10);
   cpu_while_waiting();
   long_block();
   return 0;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -59,6 +60,22 @@ QLineEdit* text_box(QWidget* parent, const QString& text, int l, int t, int w, i
   return e;
 }
 
+// A label whose first word stands at its left edge and last word at its right, so a box can
+// stand on the blanks between them ("延时    s" around the delay box) in any font and scale.
+class SpreadLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QString t = text();
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, t.section(QLatin1Char(' '), 0, 0));
+    p.drawText(contentsRect(), Qt::AlignRight | Qt::AlignVCenter, t.section(QLatin1Char(' '), -1));
+  }
+};
+
 QWidget* panel(QWidget* parent, int l, int t, int w, int h) {
   auto* p = new QFrame(parent);
   p->setAutoFillBackground(true);
@@ -81,7 +98,7 @@ frm_main::frm_main(const ModelInfo& model, QWidget* parent)
   build_control_column();
   load_design_books();
   wire_panel();
-  resize_ = new ReSize(this);
+  new ReSize(this);  // the window keeps it
 }
 
 frm_main::~frm_main() = default;
@@ -153,27 +170,28 @@ void frm_main::build_control_column() {
   place(Frame1, model_.frame1_left, 420, 2715, 12015);
   QWidget* f = Frame1;
 
+  // The column's right part lies beyond the window's edge, so the controls keep to its left.
   btnconect = new CurtButton(QStringLiteral("连接"), f);
-  place(btnconect, 120, 300, 2475, 495);
+  place(btnconect, 120, 300, 1935, 495);
   btnconect->hide();
 
   auto button = [&](int index, const char* text, int l, int t, int w, int h) {
     Command1[index] = make<QPushButton>(f, QString::fromUtf8(text), l, t, w, h);
   };
-  button(0, "召测数据", 120, 960, 2475, 615);
-  Check1 = make<QCheckBox>(f, QStringLiteral("巡检数据"), 240, 1740, 1215, 300);
+  button(0, "召测数据", 120, 960, 1935, 615);
+  Check1 = make<QCheckBox>(f, QStringLiteral("巡检数据"), 120, 1740, 975, 300);
   Check1->setChecked(model_.check1_default);
-  Label1[8] = label(f, QStringLiteral("延时    s"), 1500, 1770, 1095, 255);
-  Text3 = text_box(f, QStringLiteral("0"), 1890, 1740, 480, 300, Qt::AlignRight);
-  button(5, "召测谐波、波形", 120, 2400, 2475, 615);
-  button(3, "召测数据记录", 120, 3240, 2475, 615);
-  button(2, "召测波形数据", 120, 4080, 2475, 615);
-  button(1, "保存为Excel", 120, 5940, 2475, 615);
-  button(4, "退出", 120, 6780, 2475, 615);
-  button(6, " 设置..", 120, 7620, 1155, 495);
-  button(9, " 设置..", 1320, 7620, 1155, 495);
-  button(7, "联机", 120, 8220, 1155, 495);
-  button(8, "联机", 1320, 8220, 1155, 495);
+  Label1[8] = make<SpreadLabel>(f, QStringLiteral("延时    s"), 1140, 1762, 1035, 255);
+  Text3 = text_box(f, QStringLiteral("0"), 1560, 1740, 420, 300, Qt::AlignRight);
+  button(5, "召测谐波、波形", 120, 2400, 1935, 615);
+  button(3, "召测数据记录", 120, 3240, 1935, 615);
+  button(2, "召测波形数据", 120, 4080, 1935, 615);
+  button(1, "保存为Excel", 120, 5940, 1935, 615);
+  button(4, "退出", 120, 6780, 1935, 615);
+  button(6, " 设置..", 120, 7620, 915, 495);
+  button(9, " 设置..", 1140, 7620, 915, 495);
+  button(7, "联机", 120, 8220, 915, 495);
+  button(8, "联机", 1140, 8220, 915, 495);
   Label2[1] = label(f, QStringLiteral("相序"), 120, 8820, 1155, 255);
   for (QWidget* hidden : std::initializer_list<QWidget*>{Command1[2], Command1[6], Command1[7],
                                                          Command1[8], Command1[9], Label2[1]})
@@ -190,6 +208,7 @@ void frm_main::load_design_books() {
   init_design_books();
   F1Book1[0]->ReadBook(QStringLiteral(":/main/design/readings.vts"));
   F1Book1[1]->ReadBook(QStringLiteral(":/main/design/log.vts"));
+  if (model_.settings_book) F1Book1[2]->ReadBook(QString::fromLatin1(model_.settings_book));
 }
 
 Profile frm_main::profile() const {

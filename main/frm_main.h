@@ -26,7 +26,6 @@ namespace meter {
 class CurtButton;
 class F1Book;
 class Pego;
-class ReSize;
 
 class frm_main : public QWidget {
   Q_OBJECT
@@ -116,7 +115,6 @@ class frm_main : public QWidget {
   void take_defaults();
 
   const ModelInfo& model_;
-  ReSize* resize_ = nullptr;
   bool closing_socket_ = false;
   bool unloading_ = false;
 };

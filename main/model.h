@@ -20,6 +20,7 @@ struct ModelInfo {
   TwRect settings_grid;     // `F1Book1(2)`
   int frame1_left;          // `Frame1` "控制"
   bool settings_grid_visible;
+  const char* settings_book;  // design workbook of `F1Book1(2)` (resource), or none
   bool sizable;             // ordinary border with minimise and maximise buttons, in the taskbar
   bool resize_zoom;         // readings-grid zoom follows its height
   int zoom_divisor;         // grid height (twips) at which the zoom is 100

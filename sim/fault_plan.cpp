@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/reply.h"
+
 namespace sim {
 
 std::vector<Piece> plan_reply(const QByteArray& reply, const Fault& f) {
@@ -18,8 +20,12 @@ std::vector<Piece> plan_reply(const QByteArray& reply, const Fault& f) {
     }
     case Fault::truncate:
       return {{0, reply.left(f.bytes > 0 ? std::min(f.bytes, n) : n - 1)}};
-    case Fault::extra_bytes:
-      return {{0, reply + QByteArray(std::max(f.bytes, 1), '\0')}};
+    case Fault::extra_bytes: {
+      // Zeros after a good frame would keep its CRC good over the whole length.
+      QByteArray r = reply + QByteArray(std::max(f.bytes, 1), char(0xFF));
+      if (crc_ok(r)) r[r.size() - 1] = char(0xFE);
+      return {{0, r}};
+    }
     case Fault::delay:
       return {{f.delay_ms, reply}};
     case Fault::split: {

@@ -23,14 +23,14 @@ float single_of(uint32_t u) {
 
 }  // namespace
 
-TEST(Crc, CheckValueOfDigitsOneToNine) {
+TEST(FrameCrc, CheckValueOfDigitsOneToNine) {
   uint32_t c = 0xFFFF;
   for (char b : QByteArray("123456789")) c = crc16_step(uint8_t(b), 0xA001, c);
   EXPECT_EQ(c, 0x4B37u);
   EXPECT_EQ(crc16("123456789"), 0x4B37);
 }
 
-TEST(Frames, RequestsOnTheWire) {
+TEST(FrameLayout, RequestsOnTheWire) {
   struct Case {
     std::optional<QByteArray> frame;
     const char* wire;
@@ -46,14 +46,14 @@ TEST(Frames, RequestsOnTheWire) {
   }
 }
 
-TEST(Frames, BlockCountTakesTwoBytes) {
+TEST(FrameLayout, BlockCountTakesTwoBytes) {
   const auto f = rd_frame(1, 6, 1680);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->mid(4, 2).toHex(), "0690");
   EXPECT_EQ(rd_reply_len(1680), 3365);
 }
 
-TEST(Frames, FieldsThatDoNotFitTheirBytesGiveNoFrame) {
+TEST(FrameLayout, FieldsThatDoNotFitTheirBytesGiveNoFrame) {
   EXPECT_FALSE(rd_frame(256, 0, 2));
   EXPECT_FALSE(rd_frame(-1, 0, 2));
   EXPECT_FALSE(rd_frame(1, -1, 2));
@@ -63,7 +63,7 @@ TEST(Frames, FieldsThatDoNotFitTheirBytesGiveNoFrame) {
   EXPECT_TRUE(rd_frame(255, 0xFFFF, 0xFFFF));
 }
 
-TEST(Frames, ReplyIsJudgedByItsCrcAlone) {
+TEST(FrameLayout, ReplyIsJudgedByItsCrcAlone) {
   QByteArray good = hex("010304000100020000");
   const uint16_t c = crc16(good.first(7));
   good[7] = char(c & 0xFF);
@@ -87,7 +87,7 @@ TEST(Frames, ReplyIsJudgedByItsCrcAlone) {
   EXPECT_TRUE(reply_ok(three));
 }
 
-TEST(Values, ReadBigEndian) {
+TEST(FrameValues, ReadBigEndian) {
   EXPECT_EQ(get_int(hex("ffff"), 0, 0), int16_t(-1));
   EXPECT_EQ(get_int(hex("8000"), 0, 0), int16_t(-32768));
   EXPECT_EQ(get_long(hex("80000000"), 0, 0), std::numeric_limits<int32_t>::min());
@@ -99,7 +99,7 @@ TEST(Values, ReadBigEndian) {
   EXPECT_EQ(get_int(reply, 2, 3), int16_t(0x3FC0));
 }
 
-TEST(Values, OutsideTheBytesIsNoValue) {
+TEST(FrameValues, OutsideTheBytesIsNoValue) {
   const QByteArray four = hex("01020304");
   EXPECT_FALSE(get_float(four, 1, 0));
   EXPECT_FALSE(get_long(four, 0, 1));
@@ -111,7 +111,7 @@ TEST(Values, OutsideTheBytesIsNoValue) {
   EXPECT_TRUE(get_int(four, 1, 0));
 }
 
-TEST(Values, PutFloatRoundsToSevenDigits) {
+TEST(FrameValues, PutFloatRoundsToSevenDigits) {
   struct Case {
     float v;
     const char* stored;
@@ -126,13 +126,13 @@ TEST(Values, PutFloatRoundsToSevenDigits) {
   for (const auto& c : cases) EXPECT_EQ(bytes(put_float(c.v)).toHex(), QByteArray(c.stored)) << c.v;
 }
 
-TEST(Values, PutLong) {
+TEST(FrameValues, PutLong) {
   EXPECT_EQ(bytes(put_long(std::numeric_limits<int32_t>::min())).toHex(), "80000000");
   EXPECT_EQ(bytes(put_long(1)).toHex(), "00000001");
   EXPECT_EQ(bytes(put_long(-2)).toHex(), "fffffffe");
 }
 
-TEST(Values, RoundLongTakesHalvesToEven) {
+TEST(FrameValues, RoundLongTakesHalvesToEven) {
   EXPECT_EQ(round_long(2.5), 2);
   EXPECT_EQ(round_long(3.5), 4);
   EXPECT_EQ(round_long(-2.5), -2);

@@ -76,8 +76,9 @@ TEST_F(PressTest, ResultClosesOneSecondLater) {
 TEST_F(PressTest, ArmingAgainKeepsTheRunningTime) {
   frm_press& p = frm_press::get();
   p.show_result("召测静态参数:成功!");
-  QTest::qWait(150);
+  QTest::qWait(300);
   p.show_result("召测静态参数:成功!");
+  // A restarted timer would show close to the full second again.
   EXPECT_LT(p.Timer1->remainingTime(), 900);
 }
 
