@@ -314,40 +314,54 @@ void bkCProg::paintEvent(QPaintEvent*) {
   p.drawImage(border_px(), border_px(), surface_);
 }
 
-void bkCProg::repaint_if(bool visible) {
+void bkCProg::changed(const char* key, bool visible) {
   if (visible) Repaint();
+  emit PropertyChanged(key);
+}
+
+template <typename T>
+void bkCProg::set_field(T& field, const T& v, const char* key, bool visible) {
+  field = v;
+  changed(key, visible);
+}
+
+template <typename T>
+void bkCProg::set_sizing_field(T& field, const T& v, const char* key, bool visible) {
+  field = v;
+  if (f_.AutoSize) SizeCircle();
+  changed(key, visible);
+}
+
+template <typename T>
+void bkCProg::set_mask_field(T& field, const T& v, const char* key) {
+  field = v;
+  apply_mask();
+  emit PropertyChanged(key);
+}
+
+void bkCProg::show_mark(bool& field, bool v, void (bkCProg::*show_other)(bool), const char* key) {
+  field = v;
+  if (!v) (this->*show_other)(true);
+  changed(key, v);
 }
 
 void bkCProg::set_AutoMask(bool v) {
-  f_.AutoMask = v;
   if (v) {
     mask_color_ = back_color_;
     transparent_ = true;
   }
-  Repaint();
-  emit PropertyChanged("AutoMask");
+  set_field(f_.AutoMask, v, "AutoMask");
 }
 
-void bkCProg::set_AutoSize(bool v) {
-  f_.AutoSize = v;
-  if (v) {
-    SizeCircle();
-    Repaint();
-  }
-  emit PropertyChanged("AutoSize");
-}
+void bkCProg::set_AutoSize(bool v) { set_sizing_field(f_.AutoSize, v, "AutoSize", v); }
 
 void bkCProg::set_BackColor(int32_t c) {
-  back_color_ = c;
   if (f_.AutoMask) mask_color_ = c;
-  Repaint();
-  emit PropertyChanged("BackColor");
+  set_field(back_color_, c, "BackColor");
 }
 
 void bkCProg::set_BorderColor(int32_t c) {
-  f_.BorderColor = c;
-  repaint_if(f_.ShowBorder);
-  emit PropertyChanged("BorderColor");
+  set_field(f_.BorderColor, c, "BorderColor", f_.ShowBorder);
 }
 
 void bkCProg::set_BorderWidth(int16_t v) {
@@ -356,61 +370,36 @@ void bkCProg::set_BorderWidth(int16_t v) {
     w = 1;
   else if (w >= f_.Radius)
     w = int64_t(f_.Radius) - 1;
-  f_.BorderWidth = int16_t(std::max<int64_t>(w, 1));  // a Radius below 2 leaves no room: 1
-  if (f_.AutoSize) SizeCircle();
-  repaint_if(f_.ShowBorder);
-  emit PropertyChanged("BorderWidth");
+  // A Radius below 2 leaves no room: 1.
+  set_sizing_field(f_.BorderWidth, int16_t(std::max<int64_t>(w, 1)), "BorderWidth", f_.ShowBorder);
 }
 
 void bkCProg::set_CircleColor(int32_t c) {
-  f_.CircleColor = c;
-  repaint_if(f_.ShowCircle);
-  emit PropertyChanged("CircleColor");
+  set_field(f_.CircleColor, c, "CircleColor", f_.ShowCircle);
 }
 
-void bkCProg::set_Clockwise(bool v) {
-  f_.Clockwise = v;
-  Repaint();
-  emit PropertyChanged("Clockwise");
-}
+void bkCProg::set_Clockwise(bool v) { set_field(f_.Clockwise, v, "Clockwise"); }
 
 void bkCProg::set_EndColor(int32_t c) {
-  f_.EndColor = c;
   f_.EndRGB = RealColor(c);
-  repaint_if(f_.Gradient || f_.Fade);
-  emit PropertyChanged("EndColor");
+  set_field(f_.EndColor, c, "EndColor", f_.Gradient || f_.Fade);
 }
 
-void bkCProg::set_Fade(bool v) {
-  f_.Fade = v;
-  Repaint();
-  emit PropertyChanged("Fade");
-}
+void bkCProg::set_Fade(bool v) { set_field(f_.Fade, v, "Fade"); }
 
 void bkCProg::set_Font(const QFont& v) {
   setFont(v);
-  Repaint();
-  emit PropertyChanged("Font");
+  changed("Font", true);
 }
 
-void bkCProg::set_Gradient(bool v) {
-  f_.Gradient = v;
-  Repaint();
-  emit PropertyChanged("Gradient");
-}
+void bkCProg::set_Gradient(bool v) { set_field(f_.Gradient, v, "Gradient"); }
 
 void bkCProg::set_Inset(bool v) {
-  inset_ = v;
-  apply_mask();
-  update();
-  emit PropertyChanged("Inset");
+  update();  // the sunken border is drawn on the window, not on the surface
+  set_mask_field(inset_, v, "Inset");
 }
 
-void bkCProg::set_MaskColor(int32_t c) {
-  mask_color_ = c;
-  apply_mask();
-  emit PropertyChanged("MaskColor");
-}
+void bkCProg::set_MaskColor(int32_t c) { set_mask_field(mask_color_, c, "MaskColor"); }
 
 void bkCProg::set_MaskPicture(const QImage& pic) {
   picMask_ = pic;
@@ -420,41 +409,26 @@ void bkCProg::set_MaskPicture(const QImage& pic) {
     mask_pic_ = QImage();
     apply_mask();
   }
-  Repaint();
-  emit PropertyChanged("MaskPicture");
+  changed("MaskPicture", true);
 }
 
-void bkCProg::set_Max(int32_t v) {
-  f_.Max = v;
-  Repaint();
-  emit PropertyChanged("Max");
-}
+void bkCProg::set_Max(int32_t v) { set_field(f_.Max, v, "Max"); }
 
 void bkCProg::set_MidColor(int32_t c) {
-  f_.MidColor = c;
   f_.MidRGB = RealColor(c);
-  repaint_if(f_.Tricolor && (f_.Fade || f_.Gradient));
-  emit PropertyChanged("MidColor");
+  set_field(f_.MidColor, c, "MidColor", f_.Tricolor && (f_.Fade || f_.Gradient));
 }
 
-void bkCProg::set_Min(int32_t v) {
-  f_.Min = std::max(v, 0);
-  Repaint();
-  emit PropertyChanged("Min");
-}
+void bkCProg::set_Min(int32_t v) { set_field(f_.Min, std::max(v, 0), "Min"); }
 
 void bkCProg::set_NeedleColor(int32_t c) {
-  f_.NeedleColor = c;
-  repaint_if(f_.ShowNeedle);
-  emit PropertyChanged("NeedleColor");
+  set_field(f_.NeedleColor, c, "NeedleColor", f_.ShowNeedle);
 }
 
 void bkCProg::set_OffsetAngle(int32_t v) {
   v %= 360;
   if (v < 0) v += 360;
-  f_.OffsetAngle = v;
-  Repaint();
-  emit PropertyChanged("OffsetAngle");
+  set_field(f_.OffsetAngle, v, "OffsetAngle");
 }
 
 void bkCProg::set_Picture(const QImage& pic) {
@@ -463,194 +437,107 @@ void bkCProg::set_Picture(const QImage& pic) {
     StretchPictures();
   else
     back_pic_ = QImage();
-  Repaint();
-  emit PropertyChanged("Picture");
+  changed("Picture", true);
 }
 
-void bkCProg::set_Radius(int32_t v) {
-  f_.Radius = v;
-  Repaint();
-  emit PropertyChanged("Radius");
-}
+void bkCProg::set_Radius(int32_t v) { set_field(f_.Radius, v, "Radius"); }
 
-void bkCProg::set_ShowArc(bool v) {
-  f_.ShowArc = v;
-  if (v)
-    Repaint();
-  else
-    set_ShowNeedle(true);
-  emit PropertyChanged("ShowArc");
-}
+void bkCProg::set_ShowArc(bool v) { show_mark(f_.ShowArc, v, &bkCProg::set_ShowNeedle, "ShowArc"); }
 
-void bkCProg::set_ShowBorder(bool v) {
-  f_.ShowBorder = v;
-  Repaint();
-  emit PropertyChanged("Border");
-}
+void bkCProg::set_ShowBorder(bool v) { set_field(f_.ShowBorder, v, "Border"); }
 
-void bkCProg::set_ShowCircle(bool v) {
-  f_.ShowCircle = v;
-  Repaint();
-  emit PropertyChanged("ShowCircle");
-}
+void bkCProg::set_ShowCircle(bool v) { set_field(f_.ShowCircle, v, "ShowCircle"); }
 
 void bkCProg::set_ShowNeedle(bool v) {
-  f_.ShowNeedle = v;
-  if (v)
-    Repaint();
-  else
-    set_ShowArc(true);
-  emit PropertyChanged("ShowNeedle");
+  show_mark(f_.ShowNeedle, v, &bkCProg::set_ShowArc, "ShowNeedle");
 }
 
-void bkCProg::set_ShowValue(bool v) {
-  f_.ShowValue = v;
-  Repaint();
-  emit PropertyChanged("ShowValue");
-}
+void bkCProg::set_ShowValue(bool v) { set_field(f_.ShowValue, v, "ShowValue"); }
 
 void bkCProg::set_ShowValueAsPercent(bool v) {
-  f_.ShowValueAsPercent = v;
   if (v) f_.ShowValue = true;
-  repaint_if(f_.ShowValue);
-  emit PropertyChanged("ShowValueAsPercent");
+  set_field(f_.ShowValueAsPercent, v, "ShowValueAsPercent", f_.ShowValue);
 }
 
 void bkCProg::set_ShowZeroLine(bool v) {
-  f_.ShowZeroLine = v;
-  repaint_if(f_.value == f_.Min);
-  emit PropertyChanged("ShowZeroLine");
+  set_field(f_.ShowZeroLine, v, "ShowZeroLine", f_.value == f_.Min);
 }
 
 void bkCProg::set_Span(int32_t v) {
   int64_t s = v;
   if (s < 0) s = (s % 360 + 360) % 360;
   if (s > 360) s = (s - 1) % 360 + 1;
-  f_.Span = int32_t(std::max<int64_t>(s, 45));
-  Repaint();
-  emit PropertyChanged("Span");
+  set_field(f_.Span, int32_t(std::max<int64_t>(s, 45)), "Span");
 }
 
 void bkCProg::set_StartColor(int32_t c) {
-  f_.StartColor = c;
   f_.StartRGB = RealColor(c);
-  Repaint();
-  emit PropertyChanged("StartColor");
+  set_field(f_.StartColor, c, "StartColor");
 }
 
-void bkCProg::set_TextColor(int32_t c) {
-  f_.TextColor = c;
-  repaint_if(f_.ShowValue);
-  emit PropertyChanged("TextColor");
-}
+void bkCProg::set_TextColor(int32_t c) { set_field(f_.TextColor, c, "TextColor", f_.ShowValue); }
 
 void bkCProg::set_TextOffsetX(int32_t v) {
-  f_.TextOffsetX = v;
-  repaint_if(f_.ShowValue);
-  emit PropertyChanged("TextOffsetX");
+  set_field(f_.TextOffsetX, v, "TextOffsetX", f_.ShowValue);
 }
 
 void bkCProg::set_TextOffsetY(int32_t v) {
-  f_.TextOffsetY = v;
-  repaint_if(f_.ShowValue);
-  emit PropertyChanged("TextOffsetY");
+  set_field(f_.TextOffsetY, v, "TextOffsetY", f_.ShowValue);
 }
 
-void bkCProg::set_TextShadow(bool v) {
-  f_.TextShadow = v;
-  repaint_if(f_.ShowValue);
-  emit PropertyChanged("TextShadow");
-}
+void bkCProg::set_TextShadow(bool v) { set_field(f_.TextShadow, v, "TextShadow", f_.ShowValue); }
 
 void bkCProg::set_TextShadowColor(int32_t c) {
-  f_.TextShadowColor = c;
-  repaint_if(f_.ShowValue && f_.TextShadow);
-  emit PropertyChanged("TextShadowColor");
+  set_field(f_.TextShadowColor, c, "TextShadowColor", f_.ShowValue && f_.TextShadow);
 }
 
 void bkCProg::set_TextShadowXOffset(int16_t v) {
-  f_.TextShadowXOffset = v;
-  repaint_if(f_.ShowValue && f_.TextShadow);
-  emit PropertyChanged("TextShadowXOffset");
+  set_field(f_.TextShadowXOffset, v, "TextShadowXOffset", f_.ShowValue && f_.TextShadow);
 }
 
 void bkCProg::set_TextShadowYOffset(int16_t v) {
-  f_.TextShadowYOffset = v;
-  repaint_if(f_.ShowValue && f_.TextShadow);
-  emit PropertyChanged("TextShadowYOffset");
+  set_field(f_.TextShadowYOffset, v, "TextShadowYOffset", f_.ShowValue && f_.TextShadow);
 }
 
 void bkCProg::set_TickColor(int32_t c) {
-  f_.TickColor = c;
-  repaint_if(f_.TickStyle != 0);
-  emit PropertyChanged("TickColor");
+  set_field(f_.TickColor, c, "TickColor", f_.TickStyle != 0);
 }
 
 void bkCProg::set_TickFrequency(float v) {
-  f_.TickFrequency = v;
-  repaint_if(f_.TickStyle != 0);
-  emit PropertyChanged("TickFrequency");
+  set_field(f_.TickFrequency, v, "TickFrequency", f_.TickStyle != 0);
 }
 
 void bkCProg::set_TickPosition(int32_t v) {
-  f_.TickPosition = v;
-  if (f_.AutoSize) SizeCircle();
-  repaint_if(f_.TickStyle != 0);
-  emit PropertyChanged("TickPosition");
+  set_sizing_field(f_.TickPosition, v, "TickPosition", f_.TickStyle != 0);
 }
 
 void bkCProg::set_TickSize(int16_t v) {
-  f_.TickSize = v;
-  if (f_.AutoSize) SizeCircle();
-  repaint_if(f_.TickStyle != 0);
-  emit PropertyChanged("TickSize");
+  set_sizing_field(f_.TickSize, v, "TickSize", f_.TickStyle != 0);
 }
 
-void bkCProg::set_TickStyle(int32_t v) {
-  f_.TickStyle = v;
-  if (f_.AutoSize) SizeCircle();
-  Repaint();
-  emit PropertyChanged("TickStyle");
-}
+void bkCProg::set_TickStyle(int32_t v) { set_sizing_field(f_.TickStyle, v, "TickStyle", true); }
 
 void bkCProg::set_TickWidth(int16_t v) {
-  f_.TickWidth = std::max<int16_t>(v, 1);
-  repaint_if(f_.TickStyle != 0);
-  emit PropertyChanged("TickWidth");
+  set_field(f_.TickWidth, std::max<int16_t>(v, 1), "TickWidth", f_.TickStyle != 0);
 }
 
 void bkCProg::set_Tricolor(bool v) {
-  f_.Tricolor = v;
-  repaint_if(f_.Fade || f_.Gradient);
-  emit PropertyChanged("Tricolor");
+  set_field(f_.Tricolor, v, "Tricolor", f_.Fade || f_.Gradient);
 }
 
-void bkCProg::set_UseMask(bool v) {
-  transparent_ = v || f_.AutoMask;
-  apply_mask();
-  emit PropertyChanged("UseMask");
-}
+void bkCProg::set_UseMask(bool v) { set_mask_field(transparent_, v || f_.AutoMask, "UseMask"); }
 
 void bkCProg::set_value(int32_t v) {
+  // Not std::clamp: Max may lie below Min, and then Max wins.
   if (v < f_.Min)
     v = f_.Min;
   else if (v > f_.Max)
     v = f_.Max;
-  f_.value = v;
-  Repaint();
-  emit PropertyChanged("Value");
+  set_field(f_.value, v, "Value");
 }
 
-void bkCProg::set_XCenter(int32_t v) {
-  f_.XCenter = v;
-  Repaint();
-  emit PropertyChanged("XCenter");
-}
+void bkCProg::set_XCenter(int32_t v) { set_field(f_.XCenter, v, "XCenter"); }
 
-void bkCProg::set_YCenter(int32_t v) {
-  f_.YCenter = v;
-  Repaint();
-  emit PropertyChanged("YCenter");
-}
+void bkCProg::set_YCenter(int32_t v) { set_field(f_.YCenter, v, "YCenter"); }
 
 }  // namespace meter

@@ -152,7 +152,21 @@ class bkCProg : public QWidget {
   void SizeCircle();
   void StretchPictures();
   void apply_mask();
-  void repaint_if(bool visible);
+
+  // The setters' common steps: store the value, redraw only when the change can be seen
+  // (`visible` is judged before the store, so it must not read the field being set), and send
+  // the change notice under the stored key.
+  void changed(const char* key, bool visible);
+  template <typename T>
+  void set_field(T& field, const T& v, const char* key, bool visible = true);
+  // As set_field, for a field the circle's auto size depends on.
+  template <typename T>
+  void set_sizing_field(T& field, const T& v, const char* key, bool visible);
+  // For the window's mask state: the mask is made again, nothing is redrawn.
+  template <typename T>
+  void set_mask_field(T& field, const T& v, const char* key);
+  // Arc and needle: hiding one shows the other, so the value always has a mark.
+  void show_mark(bool& field, bool v, void (bkCProg::*show_other)(bool), const char* key);
 
   DialFields f_;
   // State of the control's window.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace meter {
 
@@ -18,20 +19,21 @@ QString number_text(T v) {
   return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-std::optional<int64_t> to_int(const std::optional<QString>& t) {
+// A stored text as a number of type T; nothing when not stored, not a number or out of T's range.
+template <typename T>
+std::optional<T> to_number(const std::optional<QString>& t) {
   if (!t) return std::nullopt;
   bool ok = false;
-  const qlonglong v = t->toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
-
-std::optional<double> to_real(const std::optional<QString>& t) {
-  if (!t) return std::nullopt;
-  bool ok = false;
-  const double v = t->toDouble(&ok);
-  if (!ok) return std::nullopt;
-  return v;
+  if constexpr (std::is_integral_v<T>) {
+    const qlonglong v = t->toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+      return std::nullopt;
+    return T(v);
+  } else {
+    const double v = t->toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+  }
 }
 
 }  // namespace
@@ -130,17 +132,11 @@ QStringList PropStore::keys() const {
 }
 
 int32_t PropStore::read_i32(const QString& key, int32_t def) const {
-  const auto v = to_int(text(key));
-  if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-    return def;
-  return int32_t(*v);
+  return to_number<int32_t>(text(key)).value_or(def);
 }
 
 int16_t PropStore::read_i16(const QString& key, int16_t def) const {
-  const auto v = to_int(text(key));
-  if (!v || *v < std::numeric_limits<int16_t>::min() || *v > std::numeric_limits<int16_t>::max())
-    return def;
-  return int16_t(*v);
+  return to_number<int16_t>(text(key)).value_or(def);
 }
 
 bool PropStore::read_flag(const QString& key, bool def) const {
@@ -148,18 +144,17 @@ bool PropStore::read_flag(const QString& key, bool def) const {
   if (!t) return def;
   if (t->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
   if (t->compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-  const auto v = to_int(t);
+  const auto v = to_number<int64_t>(t);
   return v ? *v != 0 : def;
 }
 
 float PropStore::read_f32(const QString& key, float def) const {
-  const auto v = to_real(text(key));
+  const auto v = to_number<double>(text(key));
   return v ? float(*v) : def;
 }
 
 double PropStore::read_f64(const QString& key, double def) const {
-  const auto v = to_real(text(key));
-  return v ? *v : def;
+  return to_number<double>(text(key)).value_or(def);
 }
 
 StoredFont PropStore::read_font(const QString& key, const StoredFont& def) const {
