@@ -1,5 +1,6 @@
 #include "sim/live_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

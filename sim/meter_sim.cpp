@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -150,7 +151,7 @@ class MeterSim::Impl {
 
   // Set up by the worker before start() returns; fixed while it runs.
   QString link;
-  int port = -1;
+  std::atomic<int> port{-1};
 
  private:
   void run();

@@ -70,7 +70,7 @@ class MeterSim {
   void set_float(int addr, float v);   // two registers, high word first
   void set_long(int addr, int32_t v);
   uint32_t page_word() const;
-  int add_table(const RegTable& t);  // a further block of the register map
+  int add_table(const RegTable& t);  // a further block; lies over earlier ones where shown
 
  private:
   class Impl;

@@ -7,11 +7,16 @@
 #include "sim/meter_sim.h"
 
 int main(int argc, char** argv) {
-  // Blocked before any thread starts, so only sigwait below takes them.
+  // Blocked before any thread starts, so only sigwait below takes them. A shell starts
+  // background jobs with SIGINT ignored, which would discard it even while blocked.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGINT, SIGTERM}) {
+    sigaction(sig, &dfl, nullptr);
+    sigaddset(&stop_signals, sig);
+  }
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   QCoreApplication app(argc, argv);

@@ -12,11 +12,11 @@ int RegisterMap::add_table(RegTable t) {
 int RegisterMap::table_at(int addr, bool shown_only) const {
   const uint32_t page = page_of(page_word());
   int hidden = -1;
-  for (size_t i = 0; i < tables_.size(); ++i) {
-    const RegTable& t = tables_[i];
+  for (int i = int(tables_.size()) - 1; i >= 0; --i) {  // a later table lies over an earlier one
+    const RegTable& t = tables_[size_t(i)];
     if (!t.covers(addr)) continue;
-    if (t.shown_on(page)) return int(i);
-    if (hidden < 0) hidden = int(i);
+    if (t.shown_on(page)) return i;
+    if (hidden < 0) hidden = i;
   }
   return shown_only ? -1 : hidden;
 }

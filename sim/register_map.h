@@ -28,7 +28,7 @@ class RegisterMap {
 
   RegisterMap();
 
-  int add_table(RegTable t);  // index for table()
+  int add_table(RegTable t);  // index for table(); lies over earlier tables where they overlap
   RegTable& table(int index) { return tables_[size_t(index)]; }
   const RegTable& table(int index) const { return tables_[size_t(index)]; }
 

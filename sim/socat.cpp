@@ -103,18 +103,13 @@ bool Socat::wait_for(const QRegularExpression& re, int timeout_ms, QRegularExpre
   return false;
 }
 
-bool Socat::drain() {
-  if (err_fd_ < 0) return false;
+void Socat::drain() {
   char buf[1024];
-  for (;;) {
-    const ssize_t n = read(err_fd_, buf, sizeof buf);
-    if (n > 0) continue;
-    if (n == 0) {
-      close_fd(err_fd_);
-      return false;
-    }
-    return errno == EAGAIN || errno == EINTR;
+  ssize_t n;
+  while (err_fd_ >= 0 && (n = read(err_fd_, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno != EINTR) return;
   }
+  close_fd(err_fd_);
 }
 
 void Socat::stop() {

@@ -21,9 +21,8 @@ class Socat {
   bool wait_for(const QRegularExpression& re, int timeout_ms, QRegularExpressionMatch* match,
                 QString* error);
   int diagnostics_fd() const { return err_fd_; }
-  bool drain();  // discards pending diagnostics; false once socat and its children are gone
+  void drain();  // discards pending diagnostics (closes the pipe once socat and its children are gone)
   void stop();
-  bool running() const { return pid_ > 0; }
 
  private:
   pid_t pid_ = -1;
