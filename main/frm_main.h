@@ -2,11 +2,14 @@
 // The main window: connection panel, readings grid, reading log, trend chart and the control
 // column. Its jobs live in separate files: layout (frm_main.cpp), connection panel
 // (frm_main_panel.cpp), settings workbook and load (frm_main_settings.cpp), trend-chart set-up
-// (frm_main_chart.cpp), unload and shutdown (frm_main_shutdown.cpp).
+// (frm_main_chart.cpp), unload and shutdown (frm_main_shutdown.cpp), live reading, log and chart
+// controls (frm_main_reading.cpp), the buttons of the control column (frm_main_commands.cpp).
 #include <QAbstractSocket>
+#include <QDateTime>
 #include <QWidget>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "link/link.h"
 #include "main/model.h"
@@ -91,6 +94,21 @@ class frm_main : public QWidget {
   void Form_Resize();
   static int grid_zoom(int height_twips, int divisor);
 
+  // Live reading, reading log and trend chart.
+  virtual void pt_call();  // one reading; runs inside an operation of this window
+  void Timer2_Timer();     // patrol tick: skipped while the link is busy
+  void Check2_Click(int index);
+  void Text1_Change();
+  void Command4_Click();
+  void Pego1_MouseMove();
+
+  // Buttons of the control column.
+  virtual bool page_check();  // live page 0 written and read back; shows why it failed
+  void Command1_Click(int index);
+  void CurtButton2_Click();
+  void log_xls();
+  bool patrol_on() const;  // caption "停止": patrol running or blocked
+
  signals:
   void run_ended();  // the process is to end now
 
@@ -113,6 +131,17 @@ class frm_main : public QWidget {
   void close_socket();
   void take_para_values();
   void take_defaults();
+
+  void wire_reading();
+  void wire_commands();
+  bool link_busy() const;  // an operation or a transaction is under way
+  int visible_points() const;
+  void show_reading(const std::vector<double>& values, const QDateTime& now);
+  void patrol_start();
+  void patrol_stop();
+  void single_reading();
+  void hold_port();   // korvin: the port stays open across this window's transactions
+  void close_port();
 
   const ModelInfo& model_;
   bool closing_socket_ = false;

@@ -9,7 +9,8 @@ const ModelInfo kVelmar{
     /*settings_grid_visible*/ false, /*settings_book*/ nullptr,
     /*sizable*/ false, /*resize_zoom*/ true, 3100,
     /*keep_alive*/ true, /*check1_default*/ true, /*combo_design_text*/ true,
-    /*chart_prop21*/ false, /*check_all*/ false};
+    /*chart_prop21*/ false, /*check_all*/ false,
+    /*chart_pointer*/ true, /*hold_port*/ false, /*press_taskbar*/ false};
 
 const ModelInfo kTessra{
     "tessra_modbus", 15240, 11010, 15240,
@@ -18,7 +19,8 @@ const ModelInfo kTessra{
     /*settings_grid_visible*/ false, /*settings_book*/ nullptr,
     /*sizable*/ true, /*resize_zoom*/ false, 3225,
     /*keep_alive*/ false, /*check1_default*/ true, /*combo_design_text*/ true,
-    /*chart_prop21*/ true, /*check_all*/ true};
+    /*chart_prop21*/ true, /*check_all*/ true,
+    /*chart_pointer*/ false, /*hold_port*/ false, /*press_taskbar*/ true};
 
 const ModelInfo kKorvin{
     "korvin_modbus", 15240, 10935, 17100,
@@ -27,6 +29,7 @@ const ModelInfo kKorvin{
     /*settings_grid_visible*/ true, /*settings_book*/ ":/main/design/para_korvin.vts",
     /*sizable*/ true, /*resize_zoom*/ true, 3225,
     /*keep_alive*/ true, /*check1_default*/ false, /*combo_design_text*/ false,
-    /*chart_prop21*/ true, /*check_all*/ false};
+    /*chart_prop21*/ true, /*check_all*/ false,
+    /*chart_pointer*/ false, /*hold_port*/ true, /*press_taskbar*/ false};
 
 }  // namespace meter

@@ -29,6 +29,9 @@ struct ModelInfo {
   bool combo_design_text;   // `Combo1` show "1", "1", "9600" at design
   bool chart_prop21;        // chart_init also sets appearance property 21
   bool check_all;           // network replies judged on every byte taken
+  bool chart_pointer;       // the trend chart's pointer picks `sel_point`
+  bool hold_port;           // serial port held open through an operation of the main window
+  bool press_taskbar;       // the busy dialog has a taskbar button
 };
 
 extern const ModelInfo kVelmar;

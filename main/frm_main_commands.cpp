@@ -1,0 +1,184 @@
+// The buttons of the main window: single reading and patrol with the page check, the log export,
+// the other windows, clearing the log and the exit.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "harmonics/frm_xb.h"
+#include "main/format.h"
+#include "main/frm_main.h"
+#include "main/globals.h"
+#include "records/frm_data.h"
+#include "settings/frm_qt.h"
+#include "widgets/curt_button.h"
+#include "widgets/dialogs/msg_seam.h"
+#include "widgets/grid/f1book.h"
+
+namespace meter {
+
+namespace {
+
+const QString kRead = QStringLiteral("召测数据");
+const QString kStop = QStringLiteral("停止");
+constexpr double kMaxDelay = 65;  // seconds; the timer takes at most 65535 ms
+constexpr int kPatrolLocked[] = {1, 4, 2, 3, 5};
+
+void show_modeless(QWidget& w) {
+  w.show();
+  w.raise();
+  w.activateWindow();
+}
+
+}  // namespace
+
+void frm_main::wire_commands() {
+  for (int i = 0; i < int(Command1.size()); ++i)
+    connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+  connect(CurtButton2, &CurtButton::Click, this, &frm_main::CurtButton2_Click);
+
+  // Without a connection the patrol's buttons, "停止" among them, are disabled: the patrol ends
+  // with the connection instead of ticking on out of reach.
+  QTcpSocket* socket = MeterLink::instance().socket();
+  auto lost = [this] {
+    if (!patrol_on()) return;
+    patrol_stop();
+    set_reading_buttons(false);
+  };
+  connect(socket, &QTcpSocket::disconnected, this, lost);
+  connect(socket, &QTcpSocket::errorOccurred, this, lost);
+  // Another link choice disables the reading buttons the same way.
+  for (QRadioButton* option : Option1)
+    connect(option, &QRadioButton::clicked, this, [this] {
+      const LinkMode chosen = Option1[0]->isChecked() ? LinkMode::serial : LinkMode::network;
+      if (patrol_on() && chosen != MeterLink::instance().link_mode) patrol_stop();
+    });
+}
+
+bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }
+
+void frm_main::hold_port() {
+  if (model_.hold_port) MeterLink::instance().set_hold_port(true);
+}
+
+void frm_main::close_port() {
+  if (model_.hold_port) MeterLink::instance().set_hold_port(false);
+}
+
+void frm_main::Command1_Click(int index) {
+  switch (index) {
+    case 0:
+      if (patrol_on())
+        patrol_stop();
+      else if (Check1->isChecked())
+        patrol_start();
+      else
+        single_reading();
+      break;
+    case 1:
+      log_xls();
+      break;
+    case 3:
+      close_port();
+      show_modeless(frm_data::get());
+      break;
+    case 5:
+      close_port();
+      show_modeless(frm_xb::get());
+      break;
+    case 4:
+      end_program();
+      break;
+    case 10:
+      F1Book1[1]->ClearCells(2, 1, 65536, 27, 3);
+      log_row = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+bool frm_main::page_check() {
+  if (!lock_set(0)) {
+    if (!unloading_) msg_ok(this, QStringLiteral("锁定0页数据失败！"));
+    return false;
+  }
+  const TxResult r = TX(0, tp_int16, 2);
+  if (unloading_) return false;
+  QString message;
+  if (r.upper() < 1) {
+    message = QStringLiteral("召测页面信息失败！\n\r");
+  } else if (const int page = int(r.v[1]) & 255; page != 0) {
+    message = QStringLiteral("页面位置为第%1页，请重新定位！").arg(page);
+  }
+  if (message.isEmpty()) return true;
+  msg_ok(this, message);
+  return false;
+}
+
+// The page check and the reading are one operation; a start while the link is busy is refused.
+void frm_main::single_reading() {
+  if (link_busy()) return;
+  Operation op(this);
+  if (!op) return;
+  hold_port();
+  if (page_check()) pt_call();
+  close_port();
+}
+
+void frm_main::patrol_start() {
+  if (link_busy()) return;
+  const double d = lead_num(Text3->text());
+  if (d > kMaxDelay || d < 0) {
+    msg_ok(this, QStringLiteral("延时时间最大1分钟！"));
+    return;
+  }
+  Operation op(this);
+  if (!op) return;
+  Timer2->setInterval(round32(d * 1000 + 1).value_or(1));
+  Check1->setEnabled(false);
+  Command1[0]->setText(kStop);
+  for (int i : kPatrolLocked) Command1[i]->setEnabled(false);
+  hold_port();
+  const bool passed = page_check();
+  close_port();  // korvin: the first tick opens the port afresh
+  // "停止" or "退出" during the check leaves the patrol off.
+  if (passed && patrol_on() && !unloading_) Timer2->start();
+}
+
+void frm_main::patrol_stop() {
+  Timer2->stop();
+  Command1[0]->setText(kRead);
+  for (int i : kPatrolLocked) Command1[i]->setEnabled(true);
+  Check1->setEnabled(true);
+  close_port();
+}
+
+void frm_main::log_xls() {
+  SaveRequest req;
+  req.folder = xls_path;
+  req.file_name = QStringLiteral("数据") + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
+  req.default_ext = QStringLiteral("xlsx");
+  req.filter = QStringLiteral("*.xlsx *.XLSX");
+  const std::optional<QString> path = msg().save_file(this, req);
+  if (!path || unloading_) {
+    close_port();
+    return;
+  }
+  const IoResult written = F1Book1[1]->WriteBook(*path, ft_xls);
+  if (!written) {
+    close_port();
+    msg_ok(this, written.error);
+    return;
+  }
+  msg_ok(this, QStringLiteral("导出常规数据成功！"));
+}
+
+void frm_main::CurtButton2_Click() {
+  close_port();
+  frm_qt::get().exec();
+}
+
+}  // namespace meter
