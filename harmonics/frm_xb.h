@@ -2,18 +2,17 @@
 // The harmonics window; opened modeless from the main window.
 #include <QWidget>
 
+#include "widgets/one_window.h"
+
 namespace meter {
 
-class frm_xb : public QWidget {
+class frm_xb : public QWidget, public OneWindow<frm_xb> {
   Q_OBJECT
- public:
-  static frm_xb& get();      // the program's one window; loads it when not loaded
-  static frm_xb* loaded();   // the window when it is loaded, else null
-
  protected:
   void closeEvent(QCloseEvent* ev) override;
 
  private:
+  friend class OneWindow<frm_xb>;
   frm_xb();
 };
 

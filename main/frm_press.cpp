@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFormW = 9180, kFormH = 1425;  // twips, with the border
 
-frm_press* g_press = nullptr;
 bool g_taskbar = false;
 
 QFont song(double points) {
@@ -55,20 +54,10 @@ Qt::WindowFlags press_flags() {
 
 }  // namespace
 
-frm_press& frm_press::get() {
-  if (!g_press) {
-    g_press = new frm_press;
-    g_press->Form_Load();
-  }
-  return *g_press;
-}
-
-frm_press* frm_press::loaded() { return g_press; }
-
 void frm_press::unload() {
-  frm_press* p = g_press;
+  frm_press* p = loaded();
   if (!p) return;
-  g_press = nullptr;  // the next status text loads a fresh dialog
+  unload_slot(p);  // the next status text loads a fresh dialog
   p->Timer1->stop();
   p->hide();
   p->deleteLater();  // may be inside one of its own handlers

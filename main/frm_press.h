@@ -3,6 +3,8 @@
 // "确定" or one second after the reading's result.
 #include <QWidget>
 
+#include "widgets/one_window.h"
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -11,13 +13,11 @@ namespace meter {
 
 class bkCProg;
 
-class frm_press : public QWidget {
+// get() loads the dialog (centred, top-most, shown) when it is not loaded; loaded() is the
+// dialog when it is loaded, else null.
+class frm_press : public QWidget, public OneWindow<frm_press> {
   Q_OBJECT
  public:
-  // The program's one dialog; loads it (centred, top-most, shown) when it is not loaded.
-  static frm_press& get();
-  // The dialog when it is loaded, else null.
-  static frm_press* loaded();
   static void unload();
   // tessra_modbus gives the dialog a taskbar button; takes effect at the next load.
   static void set_taskbar(bool on);
@@ -46,6 +46,7 @@ class frm_press : public QWidget {
   QTimer* Timer1 = nullptr;     // close timer
 
  private:
+  friend class OneWindow<frm_press>;
   frm_press();
   void Form_Load();
 };

@@ -2,18 +2,17 @@
 // The data-record window; opened modeless from the main window.
 #include <QWidget>
 
+#include "widgets/one_window.h"
+
 namespace meter {
 
-class frm_data : public QWidget {
+class frm_data : public QWidget, public OneWindow<frm_data> {
   Q_OBJECT
- public:
-  static frm_data& get();      // the program's one window; loads it when not loaded
-  static frm_data* loaded();   // the window when it is loaded, else null
-
  protected:
   void closeEvent(QCloseEvent* ev) override;
 
  private:
+  friend class OneWindow<frm_data>;
   frm_data();
 };
 

@@ -1,20 +1,8 @@
 #include "settings/frm_qt.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 
 namespace meter {
-
-namespace {
-QPointer<frm_qt> g_qt;
-}  // namespace
-
-frm_qt& frm_qt::get() {
-  if (!g_qt) g_qt = new frm_qt;
-  return *g_qt;
-}
-
-frm_qt* frm_qt::loaded() { return g_qt; }
 
 frm_qt::frm_qt() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frm_qt"));
@@ -23,8 +11,7 @@ frm_qt::frm_qt() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHin
 }
 
 void frm_qt::closeEvent(QCloseEvent* ev) {
-  // Unloaded: the next get() loads a fresh window while this one is being deleted.
-  if (g_qt == this) g_qt = nullptr;
+  unload_slot(this);
   QDialog::closeEvent(ev);
 }
 

@@ -2,18 +2,17 @@
 // The meter settings window; shown modal from the main window.
 #include <QDialog>
 
+#include "widgets/one_window.h"
+
 namespace meter {
 
-class frm_qt : public QDialog {
+class frm_qt : public QDialog, public OneWindow<frm_qt> {
   Q_OBJECT
- public:
-  static frm_qt& get();      // the program's one window; loads it when not loaded
-  static frm_qt* loaded();   // the window when it is loaded, else null
-
  protected:
   void closeEvent(QCloseEvent* ev) override;
 
  private:
+  friend class OneWindow<frm_qt>;
   frm_qt();
 };
 

@@ -1,6 +1,8 @@
 // meter-sim: runs the simulated meter for manual runs and the demo until SIGINT or SIGTERM.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, sig);
   }
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Whatever started us (the demo script) may be killed outright: stop with it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
 
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("meter-sim");

@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,29 +16,19 @@
 #include "main/frm_main.h"
 #include "main/frm_press.h"
 #include "main/globals.h"
-#include "main/para_book.h"
-#include "main/ports.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/script_seam.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::fault;
 
 namespace {
 
 constexpr int kLive = 0x100;
-
-sim::Fault fault(sim::Fault::Kind kind, int function, int count = 1, int delay_ms = 0) {
-  sim::Fault f;
-  f.kind = kind;
-  f.function = function;
-  f.count = count;
-  f.delay_ms = delay_ms;
-  return f;
-}
 
 // Button states of the patrol table: caption of Command1(0), whether Check1 and Command1(1),
 // (3), (4), (5) are enabled, whether Timer2 runs.
@@ -52,38 +41,8 @@ const PatrolState kIdle{"召测数据", true, false};
 const PatrolState kRunning{"停止", false, true};
 const PatrolState kBlocked{"停止", false, false};
 
-class Commands : public testsupport::SimFixture {
+class Commands : public testsupport::MainWindowFixture {
  protected:
-  void SetUp() override {
-    SimFixture::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    seam_ = &ScriptSeam::install();
-    para::set_program_folder(dir_.path());
-    para::set_config_folder(dir_.filePath("config"));
-    set_port_enumerator([] { return QStringList(); });
-    qputenv("METER_PORTS", QFile::encodeName(meter().link_path()));
-    MeterLink::instance().link_mode = LinkMode::serial;
-    w_ = start(kVelmar);
-  }
-  void TearDown() override {
-    w_.reset();
-    frm_press::unload();
-    MeterLink::instance().socket()->abort();
-    MeterLink::instance().link_mode = LinkMode::serial;
-    MeterLink::instance().set_hold_port(false);
-    qunsetenv("METER_PORTS");
-    set_port_enumerator({});
-    para::set_program_folder(QString());
-    para::set_config_folder(QString());
-    SimFixture::TearDown();
-  }
-
-  std::unique_ptr<frm_main> start(const ModelInfo& model) {
-    auto w = std::make_unique<frm_main>(model);
-    w->Form_Load();
-    return w;
-  }
-
   void expect_state(const PatrolState& s) {
     EXPECT_EQ(w_->Command1[0]->text(), s.caption);
     for (QWidget* b : {static_cast<QWidget*>(w_->Check1), static_cast<QWidget*>(w_->Command1[1]),
@@ -112,10 +71,6 @@ class Commands : public testsupport::SimFixture {
   }
   const sim::MeterSim& meter() const { return *meter_; }
   using SimFixture::meter;
-
-  QTemporaryDir dir_;
-  ScriptSeam* seam_ = nullptr;
-  std::unique_ptr<frm_main> w_;
 };
 
 TEST_F(Commands, PageCheckFailuresStopTheReading) {

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QChart>
@@ -21,14 +20,13 @@
 
 #include "main/frm_main.h"
 #include "main/frm_press.h"
-#include "main/para_book.h"
-#include "main/ports.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "widgets/chart/pego.h"
 #include "widgets/dialogs/script_seam.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::fault;
 
 namespace {
 
@@ -39,42 +37,12 @@ const std::vector<std::pair<int, int>> kCells{
     {2, 3}, {2, 5}, {2, 7}, {2, 9}, {3, 3}, {3, 5}, {3, 7}, {5, 3}, {6, 3}, {5, 5}, {6, 5}, {5, 7}, {6, 7},
     {5, 9}, {6, 9}, {11, 3}, {12, 3}, {11, 5}, {12, 5}, {8, 9}, {8, 3}, {8, 5}, {8, 7}, {9, 3}, {9, 5}, {9, 7}};
 
-sim::Fault fault(sim::Fault::Kind kind, int function, int count = 1) {
-  sim::Fault f;
-  f.kind = kind;
-  f.function = function;
-  f.count = count;
-  return f;
-}
-
-class Reading : public testsupport::SimFixture {
+class Reading : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    SimFixture::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    seam_ = &ScriptSeam::install();
-    para::set_program_folder(dir_.path());
-    para::set_config_folder(dir_.filePath("config"));
-    set_port_enumerator([] { return QStringList(); });
-    qputenv("METER_PORTS", QFile::encodeName(meter().link_path()));
-    MeterLink::instance().link_mode = LinkMode::serial;
-    w_ = start(kVelmar);
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(MeterLink::instance().com_set[1], 1);
-  }
-  void TearDown() override {
-    w_.reset();
-    frm_press::unload();
-    qunsetenv("METER_PORTS");
-    set_port_enumerator({});
-    para::set_program_folder(QString());
-    para::set_config_folder(QString());
-    SimFixture::TearDown();
-  }
-
-  std::unique_ptr<frm_main> start(const ModelInfo& model) {
-    auto w = std::make_unique<frm_main>(model);
-    w->Form_Load();
-    return w;
   }
 
   // Value k of the live block is k + 0.25, apart from the voltage and the current.
@@ -90,9 +58,6 @@ class Reading : public testsupport::SimFixture {
   float newest(int series) const { return chart().PointValue(series, chart().PointCount() - 1); }
   QString status() const { return frm_press::loaded() ? frm_press::loaded()->status() : QString(); }
 
-  QTemporaryDir dir_;
-  ScriptSeam* seam_ = nullptr;
-  std::unique_ptr<frm_main> w_;
 };
 
 TEST_F(Reading, FillsTheGridOneLogRowAndOneChartPoint) {

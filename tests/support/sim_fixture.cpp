@@ -9,6 +9,15 @@ sim::Options sim_options(sim::Model model) {
   return o;
 }
 
+sim::Fault fault(sim::Fault::Kind kind, int function, int count, int delay_ms) {
+  sim::Fault f;
+  f.kind = kind;
+  f.function = function;
+  f.count = count;
+  f.delay_ms = delay_ms;
+  return f;
+}
+
 void SimFixture::SetUp() {
   meter_ = std::make_unique<sim::MeterSim>(options());
   QString error;

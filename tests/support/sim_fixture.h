@@ -13,6 +13,9 @@ namespace testsupport {
 
 sim::Options sim_options(sim::Model model = sim::Model::velmar);  // temporary link, TCP on a free port
 
+// A fault on the next `count` requests of one function code.
+sim::Fault fault(sim::Fault::Kind kind, int function, int count = 1, int delay_ms = 0);
+
 class SimFixture : public ::testing::Test {
  protected:
   void SetUp() override;

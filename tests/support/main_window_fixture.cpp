@@ -1,0 +1,47 @@
+#include "tests/support/main_window_fixture.h"
+
+#include <QFile>
+#include <QTcpSocket>
+
+#include "main/frm_press.h"
+#include "main/para_book.h"
+#include "main/ports.h"
+
+namespace testsupport {
+
+using namespace meter;
+
+void MainWindowFixture::SetUp() {
+  SimFixture::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(dir_.isValid());
+  seam_ = &ScriptSeam::install();
+  para::set_program_folder(dir_.path());
+  para::set_config_folder(dir_.filePath("config"));
+  // Only the simulator's link is offered, whatever the machine has.
+  set_port_enumerator([] { return QStringList(); });
+  qputenv("METER_PORTS", QFile::encodeName(meter().link_path()));
+  MeterLink::instance().link_mode = LinkMode::serial;
+  w_ = start(kVelmar);
+}
+
+void MainWindowFixture::TearDown() {
+  w_.reset();
+  frm_press::unload();
+  MeterLink::instance().socket()->abort();
+  MeterLink::instance().link_mode = LinkMode::serial;
+  MeterLink::instance().set_hold_port(false);
+  qunsetenv("METER_PORTS");
+  set_port_enumerator({});
+  para::set_program_folder(QString());
+  para::set_config_folder(QString());
+  SimFixture::TearDown();
+}
+
+std::unique_ptr<frm_main> MainWindowFixture::start(const ModelInfo& model) {
+  auto w = std::make_unique<frm_main>(model);
+  w->Form_Load();
+  return w;
+}
+
+}  // namespace testsupport
