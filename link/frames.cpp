@@ -108,11 +108,4 @@ ValBuf put_float(float v) {
 
 ValBuf put_long(int32_t v) { return bytes_of(uint32_t(v)); }
 
-std::optional<int32_t> round_long(double v) {
-  if (!std::isfinite(v)) return std::nullopt;
-  const double r = std::nearbyint(v);  // default rounding mode: halves to even
-  if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
-  return int32_t(r);
-}
-
 }  // namespace meter

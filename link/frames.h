@@ -40,7 +40,4 @@ std::optional<int16_t> get_int(QByteArrayView buf, int i, int off);
 ValBuf put_float(float v);
 ValBuf put_long(int32_t v);
 
-// Rounding to a 32-bit integer with halves to even; nothing outside the range (or NaN).
-std::optional<int32_t> round_long(double v);
-
 }  // namespace meter

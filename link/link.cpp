@@ -7,6 +7,7 @@
 
 #include "link/frames.h"
 #include "link/net_transport.h"
+#include "link/rounding.h"
 #include "link/serial_transport.h"
 
 namespace meter {
@@ -250,7 +251,7 @@ SetResult MeterLink::TX2(int slave, int32_t start, int cnt, const Profile& p) {
 
 SetResult MeterLink::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p) {
   if (kind != 1) return d_->write(hi, lo, put_float(float(v)), p);
-  const auto n = round_long(v);
+  const auto n = round32(v);
   if (!n) return {false, link_error::overflow};
   return d_->write(hi, lo, put_long(*n), p);
 }

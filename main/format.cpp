@@ -131,25 +131,6 @@ double lead_num(const QString& text) {
   return neg ? -v : v;
 }
 
-namespace {
-
-template <typename T>
-std::optional<T> round_even(double v) {
-  if (!std::isfinite(v)) return std::nullopt;
-  double r = std::floor(v);
-  const double diff = v - r;
-  if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-  if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
-      r > static_cast<double>(std::numeric_limits<T>::max()))
-    return std::nullopt;
-  return static_cast<T>(r);
-}
-
-}  // namespace
-
-std::optional<int32_t> round32(double v) { return round_even<int32_t>(v); }
-std::optional<int16_t> round16(double v) { return round_even<int16_t>(v); }
-
 QString fmt_date(const QDateTime& t, const QString& pattern) {
   const QDate d = t.date();
   const QTime tm = t.time();

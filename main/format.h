@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "link/rounding.h"  // round32, round16: halves to even
+
 namespace meter {
 
 // "######0.00", "######0.000###", "##0.##", "00:", "000:", "##", "0%"...; value taken as a
@@ -12,9 +14,6 @@ namespace meter {
 QString fmt(double v, const QString& pattern);
 // The number at the start of a text: leading blanks, sign, digits, one point, exponent; else 0.
 double lead_num(const QString& text);
-// Rounding with halves to even; nothing when outside the range.
-std::optional<int32_t> round32(double v);
-std::optional<int16_t> round16(double v);
 // Date patterns: "MM-DD HH:mm:ss", "(YYMMDDhhmmss)", "hh:mm:ss".
 QString fmt_date(const QDateTime& t, const QString& pattern);
 

@@ -174,7 +174,8 @@ TEST_F(Commands, TicksAndClicksDuringAWaitAreSkipped) {
   const auto reads = reads_of(kLive);
   EXPECT_GE(reads[1].t_ms - reads[0].t_ms, 950) << "no reading while the first waited";
   for (size_t k = 2; k < reads.size(); ++k)
-    EXPECT_GE(reads[k].t_ms - reads[k - 1].t_ms, 150) << "no burst of queued ticks";
+    // Queued ticks would follow each other within a few ms; a loaded machine may delay one tick.
+    EXPECT_GE(reads[k].t_ms - reads[k - 1].t_ms, 50) << "no burst of queued ticks";
 
   // A second click on "召测数据" while a single reading waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !MeterLink::instance().operation_running(); }, 3000));

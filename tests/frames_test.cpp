@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "link/frames.h"
+#include "link/rounding.h"
 
 using namespace meter;
 
@@ -133,13 +134,13 @@ TEST(FrameValues, PutLong) {
 }
 
 TEST(FrameValues, RoundLongTakesHalvesToEven) {
-  EXPECT_EQ(round_long(2.5), 2);
-  EXPECT_EQ(round_long(3.5), 4);
-  EXPECT_EQ(round_long(-2.5), -2);
-  EXPECT_EQ(round_long(2147483647.4), 2147483647);
-  EXPECT_EQ(round_long(-2147483648.0), std::numeric_limits<int32_t>::min());
-  EXPECT_FALSE(round_long(2147483647.5));
-  EXPECT_FALSE(round_long(-2147483649.0));
-  EXPECT_FALSE(round_long(std::nan("")));
-  EXPECT_FALSE(round_long(INFINITY));
+  EXPECT_EQ(round32(2.5), 2);
+  EXPECT_EQ(round32(3.5), 4);
+  EXPECT_EQ(round32(-2.5), -2);
+  EXPECT_EQ(round32(2147483647.4), 2147483647);
+  EXPECT_EQ(round32(-2147483648.0), std::numeric_limits<int32_t>::min());
+  EXPECT_FALSE(round32(2147483647.5));
+  EXPECT_FALSE(round32(-2147483649.0));
+  EXPECT_FALSE(round32(std::nan("")));
+  EXPECT_FALSE(round32(INFINITY));
 }
