@@ -35,7 +35,7 @@ class MeterLink::Impl {
 
  private:
   QString ready(Transport*& t);
-  int timeout_ms(const Transport* t, int interval, int sent) const;
+  int timeout_ms(int interval, int sent) const;
   void on_arrived(Transport* t);
   void on_timeout();
   void end_attempt(int16_t flag);
@@ -82,8 +82,9 @@ QString MeterLink::Impl::ready(Transport*& t) {
 }
 
 // A long block at a low baud rate takes longer than the window's interval: add its wire time.
-int MeterLink::Impl::timeout_ms(const Transport* t, int interval, int sent) const {
-  if (t != &serial) return interval;
+// Over the network too: the meter's adapter still speaks to it at that baud rate.
+int MeterLink::Impl::timeout_ms(int interval, int sent) const {
+  if (q.com_set[2] <= 0) return interval;
   const int64_t bits = int64_t(sent + want) * 10;
   return interval + int((bits * 1000 + q.com_set[2] - 1) / q.com_set[2]);
 }
@@ -109,7 +110,7 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
       q.rx_flag_ = rx_wait;
       active = t;
       timer_attempt = ++attempt;
-      timer.start(timeout_ms(t, p.interval_ms, int(x.frame.size())));
+      timer.start(timeout_ms(p.interval_ms, int(x.frame.size())));
       err = t->send(x.frame);
     }
     if (err.isEmpty() && q.rx_flag_ == rx_wait) {

@@ -447,21 +447,25 @@ TEST(NetworkLink, NotConnectedIsAnError) {
 }
 
 TEST(PacedLink, LongBlockAtLowBaudRateSucceeds) {
-  // 3365 bytes at 19200 baud take about 1.75 s, longer than the 1000 ms interval.
-  sim::MeterSim& s = Meter::at(19200);
-  use(s, LinkMode::serial, 19200);
-  MeterLink& link = MeterLink::instance();
-  QElapsedTimer t;
-  t.start();
-  const SetResult r = link.TX2(1, 6, 1680, Profile{1000, false, nullptr});
-  const qint64 ms = t.elapsed();
-  ASSERT_TRUE(r) << r.error.toStdString();
-  EXPECT_EQ(link.rx_buf().size(), 3365);
-  EXPECT_TRUE(reply_ok(link.rx_buf()));
-  EXPECT_EQ(s.requests().size(), 1u);
-  EXPECT_EQ(s.requests()[0].frame.mid(4, 2).toHex(), "0690");
-  EXPECT_GE(ms, 1700);
-  EXPECT_EQ(get_int(link.rx_buf(), 0, 3), int16_t(s.reg(6)));
+  // 3365 bytes at 19200 baud take about 1.75 s, longer than the 1000 ms interval; over the
+  // network the meter's adapter still sends them at that rate.
+  for (LinkMode mode : {LinkMode::serial, LinkMode::network}) {
+    SCOPED_TRACE(mode == LinkMode::serial ? "serial" : "network");
+    sim::MeterSim& s = Meter::at(19200);
+    use(s, mode, 19200);
+    MeterLink& link = MeterLink::instance();
+    QElapsedTimer t;
+    t.start();
+    const SetResult r = link.TX2(1, 6, 1680, Profile{1000, false, nullptr});
+    const qint64 ms = t.elapsed();
+    ASSERT_TRUE(r) << r.error.toStdString();
+    EXPECT_EQ(link.rx_buf().size(), 3365);
+    EXPECT_TRUE(reply_ok(link.rx_buf()));
+    EXPECT_EQ(s.requests().size(), 1u);
+    EXPECT_EQ(s.requests()[0].frame.mid(4, 2).toHex(), "0690");
+    EXPECT_GE(ms, 1700);
+    EXPECT_EQ(get_int(link.rx_buf(), 0, 3), int16_t(s.reg(6)));
+  }
 }
 
 TEST(OperationGuard, OneOwnerAtATime) {
