@@ -1,7 +1,6 @@
 #include "link/frames.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace meter {

@@ -43,8 +43,6 @@ class MeterLink::Impl {
   QTimer timer;
   Transport* active = nullptr;  // transport of the attempt that waits; null when none waits
   QEventLoop* loop = nullptr;
-  quint64 attempt = 0;          // id of the latest attempt
-  quint64 timer_attempt = 0;    // attempt the running time-out belongs to
   int want = 0;
   bool check_all = false;
   QString stop_error;           // abort or a broken channel: no further attempts
@@ -109,7 +107,6 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
       q.rx_len_ = t == &net ? want : 0;
       q.rx_flag_ = rx_wait;
       active = t;
-      timer_attempt = ++attempt;
       timer.start(timeout_ms(p.interval_ms, int(x.frame.size())));
       err = t->send(x.frame);
     }
@@ -160,7 +157,7 @@ void MeterLink::Impl::on_arrived(Transport* t) {
 }
 
 void MeterLink::Impl::on_timeout() {
-  if (!active || timer_attempt != attempt) return;
+  if (!active) return;
   if (active == &serial && serial.available() > 0) {
     q.rx_buf_ = serial.take();
     end_attempt(rx_bad);

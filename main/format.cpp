@@ -1,11 +1,11 @@
 #include "main/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
 #include <string>
-#include <algorithm>
 
 namespace meter {
 

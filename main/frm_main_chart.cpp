@@ -1,7 +1,4 @@
 // Set-up of the main window's trend chart: voltage and current, 2000 points each.
-#include <QLineEdit>
-
-#include "main/format.h"
 #include "main/frm_main.h"
 #include "widgets/chart/pego.h"
 
@@ -50,7 +47,7 @@ void frm_main::chart_init() {
   c.setProperty(400, 20);
   c.setProperty(401, 20);
   c.ChartAction(19);
-  c.setVisiblePoints(int(lead_num(Text1->text()) + 1));
+  c.setVisiblePoints(visible_points());
   c.setPointerPoint(sel_point);
 }
 

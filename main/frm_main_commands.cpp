@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -49,12 +48,6 @@ void frm_main::wire_commands() {
   };
   connect(socket, &QTcpSocket::disconnected, this, lost);
   connect(socket, &QTcpSocket::errorOccurred, this, lost);
-  // Another link choice disables the reading buttons the same way.
-  for (QRadioButton* option : Option1)
-    connect(option, &QRadioButton::clicked, this, [this] {
-      const LinkMode chosen = Option1[0]->isChecked() ? LinkMode::serial : LinkMode::network;
-      if (patrol_on() && chosen != MeterLink::instance().link_mode) patrol_stop();
-    });
 }
 
 bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }

@@ -75,11 +75,14 @@ void frm_main::close_socket() {
 }
 
 void frm_main::Option1_Click(int) {
+  const bool serial = Option1[0]->isChecked();
+  const LinkMode chosen = serial ? LinkMode::serial : LinkMode::network;
+  // Another link choice disables the reading buttons, "停止" among them: the patrol ends.
+  if (patrol_on() && chosen != MeterLink::instance().link_mode) patrol_stop();
   close_socket();
   btnconect->setText(kConnect);
   if (Timer3) Timer3->stop();
-  const bool serial = Option1[0]->isChecked();
-  MeterLink::instance().link_mode = serial ? LinkMode::serial : LinkMode::network;
+  MeterLink::instance().link_mode = chosen;
   Picture1[serial ? 1 : 2]->raise();
   set_reading_buttons(serial);
   btnconect->setVisible(!serial);
@@ -132,8 +135,8 @@ void frm_main::Winsock1_Error(QAbstractSocket::SocketError error) {
 }
 
 void frm_main::Timer3_Timer() {
-  MeterLink& link = MeterLink::instance();
-  if (link.rx_len() != 0 || link.in_transaction() || link.operation_running()) return;
+  // A network read waiting (rx_len not 0) is a transaction under way.
+  if (link_busy()) return;
   Operation op(this);
   if (!op) return;
   TX(0x1000, tp_int16, 2);

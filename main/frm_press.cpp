@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <cmath>
 
+#include "link/rounding.h"
 #include "main/globals.h"
 #include "widgets/dial/bkcprog1.h"
 #include "widgets/draw/draw_3d.h"
@@ -115,8 +115,8 @@ QPoint frm_press::centre_on(const QRect& screen) {
   // Centred in twips, then taken to whole pixels (halves to even).
   const double left = (screen.width() * double(kTwipsPerPixel) - kFormW) / 2;
   const double top = (screen.height() * double(kTwipsPerPixel) - kFormH) / 2;
-  return screen.topLeft() + QPoint(int(std::nearbyint(left / kTwipsPerPixel)),
-                                   int(std::nearbyint(top / kTwipsPerPixel)));
+  return screen.topLeft() + QPoint(round32(left / kTwipsPerPixel).value_or(0),
+                                   round32(top / kTwipsPerPixel).value_or(0));
 }
 
 void frm_press::win_init() {

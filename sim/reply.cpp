@@ -5,6 +5,8 @@
 
 namespace sim {
 
+namespace {
+
 uint16_t crc16(const char* data, int n) {
   uint16_t c = 0xFFFF;
   for (int i = 0; i < n; ++i) {
@@ -13,6 +15,8 @@ uint16_t crc16(const char* data, int n) {
   }
   return c;
 }
+
+}  // namespace
 
 void append_crc(QByteArray& frame) {
   const uint16_t c = crc16(frame.constData(), int(frame.size()));

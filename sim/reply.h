@@ -10,8 +10,8 @@
 
 namespace sim {
 
-uint16_t crc16(const char* data, int n);  // CRC-16/MODBUS
-void append_crc(QByteArray& frame);       // low byte first
+// CRC-16/MODBUS, kept apart from the link's so that each side checks the other.
+void append_crc(QByteArray& frame);  // low byte first
 bool crc_ok(const QByteArray& frame);
 
 // Slave, 03, byte count (the low byte of twice the count: one byte cannot hold it), data, CRC.

@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -114,16 +114,18 @@ void Socat::drain() {
 
 void Socat::stop() {
   if (pid_ > 0) {
+    // The pidfd turns readable when socat has ended: a second's grace, then SIGKILL.
+    const int pfd = int(syscall(SYS_pidfd_open, pid_, 0));  // Debian 12's header lacks C linkage
     kill(-pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        break;
+    int ready = 0;
+    if (pfd >= 0) {
+      pollfd p{pfd, POLLIN, 0};
+      while ((ready = poll(&p, 1, 1000)) < 0 && errno == EINTR) {
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      close(pfd);
     }
+    if (ready <= 0) kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
   close_fd(err_fd_);

@@ -13,8 +13,10 @@
 #include "link/frames.h"
 #include "link/link.h"
 #include "sim/meter_sim.h"
+#include "tests/support/sim_fixture.h"
 
 using namespace meter;
+using testsupport::fault;
 
 namespace {
 
@@ -39,13 +41,6 @@ std::vector<QByteArray> frames_on_wire(const sim::MeterSim& s) {
   return out;
 }
 
-sim::Fault fault(sim::Fault::Kind kind, int count = 1) {
-  sim::Fault f;
-  f.kind = kind;
-  f.count = count;
-  return f;
-}
-
 const Profile fast{200, false, nullptr};  // short time-out where the length does not matter
 const int32_t kPage = 0x1000;             // two registers the keep-alive reads
 
@@ -55,8 +50,7 @@ class Meter {
   static sim::MeterSim& at(int baud) {
     auto& slot = baud ? paced_ : full_;
     if (!slot) {
-      sim::Options o;
-      o.tcp_port = 0;
+      sim::Options o = testsupport::sim_options();
       o.baud = baud;
       slot = std::make_unique<sim::MeterSim>(o);
       QString err;
@@ -156,7 +150,7 @@ TEST_P(LinkTest, TypedReadsDecodeBigEndianValues) {
 
 TEST_P(LinkTest, TwoBadRepliesThenGoodTakesTheThird) {
   sim_->set_float(0x100, 42.5f);
-  sim_->push_fault(fault(sim::Fault::bad_crc, 2));
+  sim_->push_fault(fault(sim::Fault::bad_crc, 0, 2));
   const TxResult r = link.TX(0x100, tp_float, 2, fast);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.v, std::vector<double>{42.5});
@@ -166,7 +160,7 @@ TEST_P(LinkTest, TwoBadRepliesThenGoodTakesTheThird) {
 }
 
 TEST_P(LinkTest, ThreeTimeOutsFail) {
-  sim_->push_fault(fault(sim::Fault::silence, 3));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
   QElapsedTimer t;
   t.start();
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
@@ -185,7 +179,7 @@ TEST_P(LinkTest, ThreeTimeOutsFail) {
 }
 
 TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
-  sim::Fault f = fault(sim::Fault::truncate, 3);
+  sim::Fault f = fault(sim::Fault::truncate, 0, 3);
   f.bytes = 5;
   sim_->push_fault(f);
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
@@ -198,16 +192,15 @@ TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
 }
 
 TEST_P(LinkTest, ExceptionReplyFailsReadAndWrite) {
-  sim_->push_fault(fault(sim::Fault::exception, 4));
+  sim_->push_fault(fault(sim::Fault::exception, 0, 4));
   EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
   EXPECT_FALSE(link.lock_set(0, fast));  // five bytes are no good echo
   EXPECT_EQ(sim_->requests().size(), 4u);
 }
 
 TEST_P(LinkTest, SplitReplyIsJoined) {
-  sim::Fault f = fault(sim::Fault::split, 2);
+  sim::Fault f = fault(sim::Fault::split, 0, 2, 60);
   f.split_at = 4;
-  f.delay_ms = 60;
   sim_->push_fault(f);
   sim_->set_float(0x100, -7.25f);
   const TxResult r = link.TX(0x100, tp_float, 2, fast);
@@ -228,7 +221,7 @@ TEST_P(LinkTest, ExtraBytesPerProfile) {
                                            : std::vector<Case>{{false, true}, {true, false}};
   for (const Case& c : cases) {
     sim_->clear_requests();
-    sim::Fault f = fault(sim::Fault::extra_bytes, 1);
+    sim::Fault f = fault(sim::Fault::extra_bytes, 0, 1);
     f.bytes = 3;
     sim_->push_fault(f);
     Profile p = fast;
@@ -241,7 +234,7 @@ TEST_P(LinkTest, ExtraBytesPerProfile) {
 }
 
 TEST_P(LinkTest, WriteIsNeverRetried) {
-  sim_->push_fault(fault(sim::Fault::silence, 1));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 1));
   QElapsedTimer t;
   t.start();
   const SetResult w = link.TX_set(1, 0, 0, 5, fast);
@@ -277,21 +270,17 @@ TEST_P(LinkTest, ErrorsComeBackAsResults) {
 TEST_P(LinkTest, StaleEchoNeverCompletesALaterWrite) {
   // The first echo comes after its write gave up; the second write gets no echo of its own.
   link.set_hold_port(true);  // serial: the late bytes reach an open port
-  sim::Fault late = fault(sim::Fault::delay, 1);
-  late.delay_ms = 350;
-  sim_->push_fault(late);
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 350));
   EXPECT_FALSE(link.lock_set(0, fast));
   settle(400);
-  sim_->push_fault(fault(sim::Fault::silence, 1));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 1));
   EXPECT_FALSE(link.lock_set(0, fast));
   EXPECT_EQ(link.rx_flag(), rx_none);
   EXPECT_EQ(sim_->requests().size(), 2u);
 }
 
 TEST_P(LinkTest, LateEchoDuringAReadGivesNoWrongValues) {
-  sim::Fault late = fault(sim::Fault::delay, 1);
-  late.delay_ms = 300;
-  sim_->push_fault(late);
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 300));
   EXPECT_FALSE(link.lock_set(0, fast));
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);  // the echo lands inside this wait
   ASSERT_TRUE(r.ok);
@@ -300,19 +289,15 @@ TEST_P(LinkTest, LateEchoDuringAReadGivesNoWrongValues) {
 }
 
 TEST_P(LinkTest, RetryAfterSilenceWaitsItsWholeTimeOut) {
-  sim_->push_fault(fault(sim::Fault::silence, 1));
-  sim::Fault slow = fault(sim::Fault::delay, 1);
-  slow.delay_ms = 140;
-  sim_->push_fault(slow);
+  sim_->push_fault(fault(sim::Fault::silence, 0, 1));
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 140));
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(sim_->requests().size(), 2u);
 }
 
 TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
-  sim::Fault slow = fault(sim::Fault::delay, 1);
-  slow.delay_ms = 150;
-  sim_->push_fault(slow);
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 150));
   TxResult inner;
   qint64 inner_ms = -1;
   QTimer::singleShot(30, [&] {
@@ -332,7 +317,7 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
 }
 
 TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
-  sim_->push_fault(fault(sim::Fault::silence, 3));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
   QTimer::singleShot(50, [&] { link.abort(); });
   QElapsedTimer t;
   t.start();
@@ -345,7 +330,7 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
 }
 
 TEST_P(LinkTest, WaitingCostsNoProcessor) {
-  sim_->push_fault(fault(sim::Fault::silence, 1));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 1));
   const double cpu0 = thread_cpu_ms();
   QElapsedTimer t;
   t.start();
@@ -395,7 +380,7 @@ TEST_F(SerialLinkTest, HeldPortStaysOpenUntilReleased) {
   link.set_hold_port(true);
   EXPECT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
   EXPECT_TRUE(link.port_open());
-  sim_->push_fault(fault(sim::Fault::silence, 3));
+  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
   EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
   EXPECT_TRUE(link.port_open());
   EXPECT_TRUE(link.lock_set(0, fast));

@@ -24,6 +24,7 @@
 #include "sim/reply.h"
 #include "tests/support/sim_fixture.h"
 
+using testsupport::fault;
 using testsupport::SimFixture;
 using testsupport::SimModelFixture;
 
@@ -277,13 +278,6 @@ TEST_F(SimFixture, WritesLandInTheRegisters) {
 
 // --- faults on the wire -----------------------------------------------------------------
 
-sim::Fault fault(sim::Fault::Kind kind, int count = 1) {
-  sim::Fault f;
-  f.kind = kind;
-  f.count = count;
-  return f;
-}
-
 class Faults : public SimFixture, public ::testing::WithParamInterface<Wire::Kind> {
  protected:
   void SetUp() override {
@@ -307,21 +301,19 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
     int want;  // bytes to wait for (within 250 ms)
     std::function<void(const std::vector<Arrival>&)> check;
   };
-  sim::Fault trunc = fault(sim::Fault::truncate);
+  sim::Fault trunc = fault(sim::Fault::truncate, 0);
   trunc.bytes = 5;
-  sim::Fault extra = fault(sim::Fault::extra_bytes);
+  sim::Fault extra = fault(sim::Fault::extra_bytes, 0);
   extra.bytes = 3;
-  sim::Fault late = fault(sim::Fault::delay);
-  late.delay_ms = 150;
-  sim::Fault split = fault(sim::Fault::split);
+  const sim::Fault late = fault(sim::Fault::delay, 0, 1, 150);
+  sim::Fault split = fault(sim::Fault::split, 0, 1, 150);
   split.split_at = 4;
-  split.delay_ms = 150;
-  sim::Fault exc = fault(sim::Fault::exception);
+  sim::Fault exc = fault(sim::Fault::exception, 0);
   exc.exception_code = 2;
   const std::vector<Case> cases{
       {"none", {}, 9, [](const auto& a) { EXPECT_EQ(joined(a), kGood); }},
-      {"silence", fault(sim::Fault::silence), 1, [](const auto& a) { EXPECT_TRUE(a.empty()); }},
-      {"bad crc", fault(sim::Fault::bad_crc), 9,
+      {"silence", fault(sim::Fault::silence, 0), 1, [](const auto& a) { EXPECT_TRUE(a.empty()); }},
+      {"bad crc", fault(sim::Fault::bad_crc, 0), 9,
        [](const auto& a) {
          const QByteArray r = joined(a);
          ASSERT_EQ(r.size(), 9);
@@ -362,23 +354,21 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
 }
 
 TEST_P(Faults, FailKTimesThenAnswer) {
-  meter().push_fault(fault(sim::Fault::silence, 2));
-  meter().push_fault(fault(sim::Fault::bad_crc, 1));
+  meter().push_fault(fault(sim::Fault::silence, 0, 2));
+  meter().push_fault(fault(sim::Fault::bad_crc, 0, 1));
   for (int k = 0; k < 2; ++k) EXPECT_TRUE(wire->exchange(kRead, 1, 150).isEmpty()) << k;
   EXPECT_FALSE(sim::crc_ok(wire->exchange(kRead, 9)));
   expect_normal_answer("after the faults");
 }
 
 TEST_P(Faults, FunctionFilterPassesOtherRequests) {
-  sim::Fault f = fault(sim::Fault::silence);
-  f.function = 16;
-  meter().push_fault(f);
+  meter().push_fault(fault(sim::Fault::silence, 16));
   expect_normal_answer("a read passes a write fault");
   EXPECT_TRUE(wire->exchange(kPageWrite3, 1, 150).isEmpty());
 }
 
 TEST_P(Faults, StuckPageEchoesButKeepsThePage) {
-  meter().push_fault(fault(sim::Fault::stuck_page));
+  meter().push_fault(fault(sim::Fault::stuck_page, 0));
   expect_normal_answer("reads are not page writes");
   EXPECT_EQ(wire->exchange(kPageWrite3, 8), kPageEcho);
   EXPECT_EQ(wire->exchange(read_frame(1, 0, 2), 9), with_crc(hex("010304" "0000" "0000")));

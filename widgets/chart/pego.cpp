@@ -1,5 +1,6 @@
 #include "widgets/chart/pego.h"
 
+#include "widgets/bgr_color.h"
 #include "widgets/chart/chart_data.h"
 #include "widgets/chart/label_ticks.h"
 #include "widgets/chart/pego_view.h"
@@ -35,8 +36,6 @@ constexpr double kCellMiddle = 1.5;
 constexpr double kBarsWidth = 0.8;
 // Bound for per-series and per-axis settings, so a wild index cannot allocate without end.
 constexpr int kMaxIndex = 4096;
-
-QColor from_bgr(uint32_t bgr) { return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
 
 QColor default_color(int series) {
   static const QColor palette[] = {Qt::red,      Qt::blue,     QColor(0, 160, 0), QColor(200, 120, 0),
@@ -383,7 +382,7 @@ void Pego::setSeriesLabel(int series, const QString& text) {
 
 void Pego::setSeriesColor(int series, uint32_t bgr) {
   if (series < 0 || series >= kMaxIndex) return;
-  d_->series_look(series).color = from_bgr(bgr);
+  d_->series_look(series).color = to_qcolor(bgr);
   d_->look_dirty = true;
 }
 
@@ -408,7 +407,7 @@ void Pego::setAxisTitle(const QString& text) {
 }
 
 void Pego::setAxisColor(uint32_t bgr) {
-  d_->axis_look(d_->axis_selected).color = from_bgr(bgr);
+  d_->axis_look(d_->axis_selected).color = to_qcolor(bgr);
   d_->look_dirty = true;
 }
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
-#include <limits>
 
 #include "widgets/dial/dial_math.h"
 #include "widgets/dial/dial_paint.h"
@@ -32,11 +31,6 @@ QFont to_qfont(const StoredFont& s) {
   f.setUnderline(s.underline);
   f.setStrikeOut(s.strikethrough);
   return f;
-}
-
-template <typename T>
-T saturate(int64_t v) {
-  return T(std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 // A pixel value stored in twips.
@@ -156,13 +150,13 @@ void bkCProg::UserControl_ReadProperties(const PropStore& s) {
   f_.TickFrequency = s.read_f32("TickFrequency", 10.0f);
   f_.TickWidth = s.read_i16("TickWidth", 1);
 
-  f_.XCenter = saturate<int32_t>(read_px(s, "XCenter", 50));
-  f_.YCenter = saturate<int32_t>(read_px(s, "YCenter", 50));
-  f_.Radius = saturate<int32_t>(read_px(s, "Radius", 25));
-  f_.TextOffsetX = saturate<int32_t>(read_px(s, "TextOffsetX", 0));
-  f_.TextOffsetY = saturate<int32_t>(read_px(s, "TextOffsetY", 0));
-  f_.TextShadowXOffset = saturate<int16_t>(read_px_f32(s, "TextShadowXOffset", 1));
-  f_.TextShadowYOffset = saturate<int16_t>(read_px_f32(s, "TextShadowYOffset", 1));
+  f_.XCenter = dial::saturate<int32_t>(read_px(s, "XCenter", 50));
+  f_.YCenter = dial::saturate<int32_t>(read_px(s, "YCenter", 50));
+  f_.Radius = dial::saturate<int32_t>(read_px(s, "Radius", 25));
+  f_.TextOffsetX = dial::saturate<int32_t>(read_px(s, "TextOffsetX", 0));
+  f_.TextOffsetY = dial::saturate<int32_t>(read_px(s, "TextOffsetY", 0));
+  f_.TextShadowXOffset = dial::saturate<int16_t>(read_px_f32(s, "TextShadowXOffset", 1));
+  f_.TextShadowYOffset = dial::saturate<int16_t>(read_px_f32(s, "TextShadowYOffset", 1));
 
   f_.TickStyle = s.read_i32("TickStyle", 0);
   f_.TickPosition = s.read_i32("TickPosition", 0);
@@ -232,8 +226,8 @@ void bkCProg::UserControl_WriteProperties(PropStore& s) const {
 
 void bkCProg::SizeCircle() {
   const QSize in = inner_size();
-  f_.YCenter = saturate<int32_t>(twips_to_px(in.height() * kTpp, kTpp) / 2);
-  f_.XCenter = saturate<int32_t>(twips_to_px(in.width() * kTpp, kTpp) / 2);
+  f_.YCenter = dial::saturate<int32_t>(twips_to_px(in.height() * kTpp, kTpp) / 2);
+  f_.XCenter = dial::saturate<int32_t>(twips_to_px(in.width() * kTpp, kTpp) / 2);
   f_.Radius = width() > height() ? f_.YCenter : f_.XCenter;
   const int32_t h = dial::trunc_i32(f_.BorderWidth / 2.0 + 0.5);
   if (f_.TickStyle != 0 && f_.TickPosition == 1 && f_.TickSize > h)

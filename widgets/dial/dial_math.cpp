@@ -5,17 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "link/rounding.h"
+
 namespace meter::dial {
 
 namespace {
 
 constexpr double kI32Min = std::numeric_limits<int32_t>::min();
 constexpr double kI32Max = std::numeric_limits<int32_t>::max();
-
-int32_t clamp32(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()));
-}
 
 // Below this step ticks lie less than half a degree apart, so every whole angle gets one.
 constexpr float kDenseStep = 0.25f;
@@ -28,7 +25,7 @@ constexpr int kMaxTickSteps = 1 << 16;
 
 int32_t round_even(double v) {
   if (std::isnan(v)) return 0;
-  return int32_t(std::clamp(std::nearbyint(v), kI32Min, kI32Max));
+  return *round32(std::clamp(v, kI32Min, kI32Max));
 }
 
 int32_t trunc_i32(double v) {
@@ -50,7 +47,7 @@ int16_t line_width(int32_t Radius) {
 
 int32_t inner_radius(const DialFields& f) {
   if (!f.ShowBorder) return f.Radius;
-  return clamp32(int64_t(f.Radius) - (int64_t(f.BorderWidth) + 1) / 2);
+  return saturate<int32_t>(int64_t(f.Radius) - (int64_t(f.BorderWidth) + 1) / 2);
 }
 
 float turn_share(const DialFields& f, float frac) {
@@ -109,8 +106,8 @@ TickRadii tick_radii(const DialFields& f, int32_t r) {
   TickRadii t;
   if (f.TickStyle == 1) {
     switch (f.TickPosition) {
-      case 0: t = {r, clamp32(int64_t(r) - f.TickSize)}; break;
-      case 1: t = {r, clamp32(int64_t(r) + f.TickSize)}; break;
+      case 0: t = {r, saturate<int32_t>(int64_t(r) - f.TickSize)}; break;
+      case 1: t = {r, saturate<int32_t>(int64_t(r) + f.TickSize)}; break;
       case 2: t = {inside, outside}; break;
       default: break;
     }
@@ -163,7 +160,8 @@ std::vector<int32_t> tick_angles(const DialFields& f) {
 
 Box face_box(const DialFields& f) {
   const int64_t x = f.XCenter, y = f.YCenter, r = f.Radius;
-  return {clamp32(x - r), clamp32(y - r), clamp32(x + r + 1), clamp32(y + r + 1)};
+  return {saturate<int32_t>(x - r), saturate<int32_t>(y - r), saturate<int32_t>(x + r + 1),
+          saturate<int32_t>(y + r + 1)};
 }
 
 Box tick_box(QPoint p, int16_t TickSize) {

@@ -3,7 +3,9 @@
 // every routine here copes with any field values: no division without a range, no NaN colours,
 // no loop that cannot end.
 #include <QPoint>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "widgets/dial/dial_fields.h"
@@ -13,6 +15,11 @@ namespace meter::dial {
 // Conversions to integers, halves to even / towards zero; both saturate, NaN gives 0.
 int32_t round_even(double v);
 int32_t trunc_i32(double v);
+// A 64-bit integer brought into T's range.
+template <typename T>
+T saturate(int64_t v) {
+  return T(std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
 
 // Share of the range, 0 without a range of at least 1; clamped to 0..1 for drawing, since a
 // stored `value` may lie outside the range.

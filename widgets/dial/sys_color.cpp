@@ -62,10 +62,4 @@ uint32_t RealColor(int32_t c, const QPalette& pal) {
   return uint32_t(c);
 }
 
-QColor to_qcolor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-uint32_t from_qcolor(const QColor& c) {
-  return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-}
-
 }  // namespace meter

@@ -2,9 +2,10 @@
 // Colours of the dial: 0x00BBGGRR values and references to the system colours (a negative value
 // whose low 24 bits are the system colour's index), taken from the Qt palette role that means
 // the same.
-#include <QColor>
 #include <QPalette>
 #include <cstdint>
+
+#include "widgets/bgr_color.h"  // to_qcolor, from_qcolor
 
 namespace meter {
 
@@ -13,8 +14,5 @@ namespace meter {
 uint32_t sys_color(uint32_t index, const QPalette& pal);
 // `RealColor`: a system-colour reference resolved, a plain colour as it is.
 uint32_t RealColor(int32_t c, const QPalette& pal);
-
-QColor to_qcolor(uint32_t bgr);
-uint32_t from_qcolor(const QColor& c);
 
 }  // namespace meter

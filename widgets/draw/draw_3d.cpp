@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "widgets/bgr_color.h"
 #include "widgets/draw/geometry.h"
 
 namespace meter {
@@ -71,7 +72,7 @@ class Frame3dSurface : public QWidget {
       // Like the system's line drawing, the last point is left out.
       const QPoint d = l.to - l.from;
       const QPoint step((d.x() > 0) - (d.x() < 0), (d.y() > 0) - (d.y() < 0));
-      p.setPen(QPen(bgr_color(l.color), 1));
+      p.setPen(QPen(to_qcolor(l.color), 1));
       if (l.to - step == l.from)
         p.drawPoint(l.from);
       else
@@ -84,10 +85,6 @@ class Frame3dSurface : public QWidget {
 };
 
 }  // namespace
-
-QColor bgr_color(uint32_t bgr) {
-  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
 
 std::vector<Line3d> draw_3d_lines(const std::optional<QRect>& ctl, int16_t& depth, int32_t& style,
                                   int32_t band) {

@@ -1,7 +1,6 @@
 #pragma once
 // The 3-D frame around a control and the cut-corner window outline, as geometry apart from
 // painting so both are checked without a screen.
-#include <QColor>
 #include <QLine>
 #include <QPolygon>
 #include <QRect>
@@ -36,7 +35,5 @@ QPolygon win_rgn_points(double width_twips, double scale_w, double scale_h);
 // Gives the window its cut-corner outline from its current size; `client` is the widget that
 // stands for its client area when that is not the window itself.
 void win_rgn(QWidget* frm, const QWidget* client = nullptr);
-
-QColor bgr_color(uint32_t bgr);
 
 }  // namespace meter

@@ -1,5 +1,6 @@
 #include "widgets/grid/f1book.h"
 
+#include "widgets/draw/geometry.h"
 #include "widgets/grid/sheet_model.h"
 
 #include <QEvent>
@@ -18,7 +19,6 @@ namespace meter {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 
@@ -82,6 +82,12 @@ class F1Book::Impl {
 
   int scaled(int px) const { return std::max(1, px * zoom / 100); }
 
+  void set_base_font(const QFont& f) {
+    base_font = f;
+    // Spreadsheet rows: one line of text with a little air, not the style's roomy default.
+    base_row_height = QFontMetrics(f).height() + 6;
+  }
+
   void apply_widths(int s, int first_col, int last_col) {
     QHeaderView* h = views[size_t(s - 1)]->horizontalHeader();
     const auto& widths = book.sheet(s).widths;
@@ -115,9 +121,7 @@ F1Book::F1Book(QWidget* parent) : QWidget(parent), d_(new Impl) {
   layout->addWidget(d_->stack, 1);
   layout->addWidget(d_->tabs, 0, Qt::AlignLeft);
   d_->relay = new MouseRelay([this] { emit MouseDown(); }, [this] { emit MouseMove(); }, this);
-  d_->base_font = font();
-  // Spreadsheet rows: one line of text with a little air, not the style's roomy default.
-  d_->base_row_height = QFontMetrics(d_->base_font).height() + 6;
+  d_->set_base_font(font());
   d_->base_col_width = QHeaderView(Qt::Horizontal).defaultSectionSize();
   setFocusPolicy(Qt::StrongFocus);
   connect(d_->tabs, &QTabBar::currentChanged, this, [this](int i) { setActiveSheet(i + 1); });
@@ -241,8 +245,7 @@ const Workbook& F1Book::book() const { return d_->book; }
 void F1Book::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::FontChange) return;
-  d_->base_font = font();
-  d_->base_row_height = QFontMetrics(d_->base_font).height() + 6;
+  d_->set_base_font(font());
   for (int s = 1; s <= int(d_->views.size()); ++s) d_->apply_zoom(s);
 }
 
