@@ -7,7 +7,7 @@
 
 #include "link/frames.h"
 #include "link/net_transport.h"
-#include "link/rounding.h"
+#include "core/rounding.h"
 #include "link/serial_transport.h"
 
 namespace meter {

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "main/format.h"
+#include "core/format.h"
 #include "widgets/chart/pego.h"
 #include "widgets/curt_button.h"
 #include "widgets/draw/geometry.h"

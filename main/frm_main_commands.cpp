@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "harmonics/frm_xb.h"
-#include "main/format.h"
+#include "core/format.h"
 #include "main/frm_main.h"
-#include "main/globals.h"
+#include "core/globals.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
 #include "widgets/curt_button.h"

@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "main/format.h"
+#include "core/format.h"
 #include "main/frm_main.h"
 #include "main/ports.h"
 #include "widgets/curt_button.h"

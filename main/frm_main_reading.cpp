@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/format.h"
+#include "core/format.h"
 #include "main/frm_main.h"
 #include "main/frm_press.h"
 #include "main/pt_block.h"

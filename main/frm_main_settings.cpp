@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 
 #include "main/frm_main.h"
-#include "main/globals.h"
+#include "core/globals.h"
 #include "main/para_book.h"
 #include "main/ports.h"
 #include "widgets/dialogs/msg_seam.h"

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "main/frm_main.h"
-#include "main/globals.h"
+#include "core/globals.h"
 #include "main/para_book.h"
 #include "widgets/grid/f1book.h"
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "link/rounding.h"
-#include "main/globals.h"
+#include "core/rounding.h"
+#include "core/globals.h"
 #include "widgets/dial/bkcprog1.h"
 #include "widgets/draw/draw_3d.h"
 #include "widgets/draw/geometry.h"

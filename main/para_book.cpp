@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "main/format.h"
+#include "core/format.h"
 
 namespace meter::para {
 

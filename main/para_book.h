@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "widgets/grid/workbook.h"
+#include "core/workbook/workbook.h"
 
 namespace meter::para {
 

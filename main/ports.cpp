@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "link/link.h"
-#include "main/format.h"
+#include "core/format.h"
 
 namespace meter {
 

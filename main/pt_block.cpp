@@ -1,6 +1,6 @@
 #include "main/pt_block.h"
 
-#include "main/format.h"
+#include "core/format.h"
 
 namespace meter {
 

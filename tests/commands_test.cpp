@@ -15,7 +15,7 @@
 #include "harmonics/frm_xb.h"
 #include "main/frm_main.h"
 #include "main/frm_press.h"
-#include "main/globals.h"
+#include "core/globals.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
 #include "tests/support/main_window_fixture.h"

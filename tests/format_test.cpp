@@ -1,4 +1,4 @@
-#include "main/format.h"
+#include "core/format.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "link/frames.h"
-#include "link/rounding.h"
+#include "core/rounding.h"
 
 using namespace meter;
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "main/globals.h"
+#include "core/globals.h"
 #include "widgets/dial/bkcprog.h"
 #include "widgets/draw/draw_3d.h"
 

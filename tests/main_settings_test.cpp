@@ -15,7 +15,7 @@
 
 #include "main/app_main.h"
 #include "main/frm_main.h"
-#include "main/globals.h"
+#include "core/globals.h"
 #include "main/para_book.h"
 #include "main/ports.h"
 #include "main/term_signal.h"

@@ -1,5 +1,5 @@
-#include "widgets/grid/number_text.h"
-#include "widgets/grid/workbook.h"
+#include "core/number_scan.h"
+#include "core/workbook/workbook.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "link/rounding.h"
+#include "core/rounding.h"
 
 namespace meter::dial {
 

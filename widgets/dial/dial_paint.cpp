@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/format.h"
+#include "core/format.h"
 #include "widgets/dial/dial_math.h"
 #include "widgets/dial/sys_color.h"
 

@@ -2,7 +2,7 @@
 // The spreadsheet grid of every window: a Workbook shown as a QTableView per sheet with sheet tabs
 // (shown when there is more than one sheet). A view shows the rows in use, at least the sheet's
 // min_rows; the texts live only in the workbook. The views are read-only.
-#include "widgets/grid/workbook.h"
+#include "core/workbook/workbook.h"
 #include <QWidget>
 
 namespace meter {

@@ -1,7 +1,6 @@
-#include "main/format.h"
+#include "core/format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,35 +99,6 @@ QString fmt(double v, const QString& pattern) {
   out += ip;
   if (!fp.empty()) out += "." + fp;
   return prefix + QString::fromLatin1(out.c_str()) + suffix;
-}
-
-double lead_num(const QString& text) {
-  const QByteArray s = text.toLatin1();  // non-Latin characters end the number anyway
-  int i = 0;
-  const int n = static_cast<int>(s.size());
-  while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
-  bool neg = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  const int begin = i;
-  int mant_digits = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant_digits;
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant_digits;
-  }
-  if (mant_digits == 0) return 0;
-  int end = i;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    int j = i + 1;
-    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-    const int exp_begin = j;
-    while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
-    if (j > exp_begin) end = j;
-  }
-  double v = 0;
-  const auto r = std::from_chars(s.constData() + begin, s.constData() + end, v);
-  if (r.ec != std::errc() || !std::isfinite(v)) return 0;
-  return neg ? -v : v;
 }
 
 QString fmt_date(const QDateTime& t, const QString& pattern) {

@@ -1,4 +1,4 @@
-#include "main/globals.h"
+#include "core/globals.h"
 
 namespace meter {
 

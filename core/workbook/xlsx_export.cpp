@@ -1,7 +1,7 @@
 // Excel export through libxlsxwriter. Constant-memory mode streams rows in order, so the
 // export costs what the cells cost; the file appears under its name only when written whole.
-#include "widgets/grid/number_text.h"
-#include "widgets/grid/workbook.h"
+#include "core/number_scan.h"
+#include "core/workbook/workbook.h"
 
 #include <QFile>
 #include <QFileInfo>

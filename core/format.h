@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "link/rounding.h"  // round32, round16: halves to even
+#include "core/number_scan.h"  // lead_num
+#include "core/rounding.h"     // round32, round16: halves to even
 
 namespace meter {
 
 // "######0.00", "######0.000###", "##0.##", "00:", "000:", "##", "0%"...; value taken as a
 // single (7 significant digits), halves away from zero; NaN/Inf as "NaN", "Inf", "-Inf".
 QString fmt(double v, const QString& pattern);
-// The number at the start of a text: leading blanks, sign, digits, one point, exponent; else 0.
-double lead_num(const QString& text);
 // Date patterns: "MM-DD HH:mm:ss", "(YYMMDDhhmmss)", "hh:mm:ss".
 QString fmt_date(const QDateTime& t, const QString& pattern);
 

@@ -1,7 +1,7 @@
 #pragma once
 // A workbook of sheets of text cells, without widgets. Sheets, rows and columns count from 1.
 // Storage holds only the cells in use.
-#include "widgets/grid/cell_store.h"
+#include "core/workbook/cell_store.h"
 #include <QString>
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "widgets/grid/workbook.h"
+#include "core/workbook/workbook.h"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 //     }
 //   ]
 // }
-#include "widgets/grid/workbook.h"
+#include "core/workbook/workbook.h"
 
 #include <QFile>
 #include <QJsonArray>
