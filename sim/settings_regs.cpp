@@ -1,0 +1,147 @@
+#include "sim/settings_regs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "sim/words.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kIdBase = 2;  // eleven texts of six characters, three registers each
+constexpr int kIdTexts = 11;
+
+enum class Width { i32, f32, u16 };
+
+struct Row {
+  const char* what;
+  int reg;
+  Width width;
+  double value;  // a list row: the index of its entry; a math item: its code
+};
+
+struct Alarm {
+  int enable;
+  double upper, lower;
+};
+
+struct ModelSettings {
+  const char* const* identity;  // kIdTexts texts
+  int alarm_base;
+  std::vector<Alarm> alarms;  // six registers each from alarm_base
+  std::vector<Row> rows;
+  int rec_ctl;
+};
+
+const char* const kVelmarId[kIdTexts] = {"VM-1C1", "V2.13 ", "H1.05 ", "RS485 ", "TCP   ", "REC   ",
+                                         "HARM50", "WAVE1K", "ALARM ", "RELAY ", "      "};
+const char* const kKorvinId[kIdTexts] = {"KV-1R2", "V1.08 ", "H1.30 ", "RS485 ", "TCP   ", "REC   ",
+                                         "HARM50", "WAVE2K", "RANGE ", "EXTSNS", "      "};
+
+// Rows 12 to 31, 34 to 37 and 39 to 44 of the one-channel meters' map.
+const std::vector<Row> kOneChannelRows = {
+    {"voltage/current ratio on", 64, Width::i32, 0},
+    {"voltage ratio", 66, Width::f32, 100.0},
+    {"current ratio", 68, Width::f32, 20.0},
+    {"power ratio", 70, Width::f32, 2000.0},
+    {"external current sensor coefficient", 72, Width::f32, 1.25},
+    {"synchronisation source: voltage", 74, Width::i32, 0},
+    {"update interval: 1 s", 76, Width::i32, 3},
+    {"averaging on", 78, Width::i32, 1},
+    {"averaging: linear", 80, Width::i32, 0},
+    {"averaging count: 16", 82, Width::i32, 1},
+    {"math item: A+B", 84, Width::i32, 7},
+    {"crest factor: 3", 86, Width::i32, 0},
+    {"integration: running", 88, Width::i32, 1},
+    {"integration time", 90, Width::i32, 60},
+    {"recording: running", 92, Width::i32, 1},
+    {"recording interval", 94, Width::i32, 3},
+    {"recording mode: circular", 96, Width::i32, 1},
+    {"harmonics shown", 98, Width::i32, 1},
+    {"harmonics PLL source: voltage", 100, Width::i32, 0},
+    {"measuring mode: AC", 108, Width::i32, 1},
+    {"key lock off", 110, Width::i32, 0},
+    {"data lock off", 112, Width::i32, 0},
+    {"maximum hold off", 114, Width::i32, 0},
+    {"alarms on", 126, Width::i32, 1},
+    {"alarm delay count", 200, Width::i32, 3},
+    {"zero alarm off", 202, Width::i32, 0},
+    {"relay: high/low", 204, Width::i32, 0},
+    {"alarm flashing on", 206, Width::i32, 1},
+    {"alarm sound length", 208, Width::i32, 5},
+};
+
+// Voltage, current, active, apparent, reactive power, power factor, the two frequencies, the
+// two peaks, the two THDs.
+const std::vector<Alarm> kOneChannelAlarms = {
+    {1, 253.0, 207.0}, {1, 10.0, 0.5},  {0, 2300.0, 0.0}, {0, 2500.0, 0.0}, {0, 1000.0, 0.0}, {1, 1.0, 0.85},
+    {1, 50.5, 49.5},   {0, 50.5, 49.5}, {0, 360.0, 290.0}, {0, 15.0, 0.0},  {1, 5.0, 0.0},    {0, 20.0, 0.0},
+};
+
+std::vector<Row> with(std::vector<Row> rows, const std::vector<Row>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+ModelSettings settings_of(Model model) {
+  switch (model) {
+    case Model::korvin:
+      return {kKorvinId, 128, kOneChannelAlarms,
+              with(kOneChannelRows,
+                   {{"harmonic standard: CSA", 102, Width::i32, 1},
+                    {"voltage range: auto", 104, Width::u16, 6},
+                    {"range_mask_v: 600 V and 150 V out", 105, Width::u16, 0x0005},
+                    {"current range: auto", 106, Width::u16, 12},
+                    {"range_mask_i: 5 mA and 2.5 mA out", 107, Width::u16, 0x0C00},
+                    {"line filter on", 116, Width::u16, 1},
+                    {"frequency filter off", 117, Width::u16, 0}}),
+              92};
+    case Model::velmar:
+    case Model::tessra:
+      break;
+  }
+  return {kVelmarId, 128, kOneChannelAlarms,
+          with(kOneChannelRows,
+               {{"harmonic standard: IEC", 102, Width::i32, 0},
+                {"voltage range: auto", 104, Width::i32, 0},
+                {"current range: 40 A", 106, Width::i32, 1},
+                {"filter on", 116, Width::i32, 1}}),
+          92};
+}
+
+}  // namespace
+
+void add_settings(Model model, RegisterMap& map) {
+  const ModelSettings s = settings_of(model);
+  int end = s.alarm_base + 6 * int(s.alarms.size());
+  for (const Row& r : s.rows) end = std::max(end, r.reg + (r.width == Width::u16 ? 1 : 2));
+
+  RegTable t;
+  t.name = "settings";
+  t.base = kIdBase;
+  t.shown = [](uint32_t page) { return page == 0; };
+  t.words.assign(size_t(end - kIdBase), 0);
+  auto at = [&](int reg) { return reg - kIdBase; };
+  for (int k = 0; k < kIdTexts; ++k)
+    for (int c = 0; c < 6; c += 2)
+      t.words[size_t(3 * k + c / 2)] = uint16_t((uint8_t(s.identity[k][c]) << 8) | uint8_t(s.identity[k][c + 1]));
+  for (size_t i = 0; i < s.alarms.size(); ++i) {
+    const int a = at(s.alarm_base + 6 * int(i));
+    put_long(t.words, a, uint32_t(s.alarms[i].enable));
+    put_float(t.words, a + 2, s.alarms[i].upper);
+    put_float(t.words, a + 4, s.alarms[i].lower);
+  }
+  for (const Row& r : s.rows) {
+    switch (r.width) {
+      case Width::i32: put_long(t.words, at(r.reg), uint32_t(int32_t(r.value))); break;
+      case Width::f32: put_float(t.words, at(r.reg), r.value); break;
+      case Width::u16: t.words[size_t(at(r.reg))] = uint16_t(r.value); break;
+    }
+  }
+  map.add_table(std::move(t));
+}
+
+int rec_ctl_register(Model model) { return settings_of(model).rec_ctl; }
+
+}  // namespace sim
