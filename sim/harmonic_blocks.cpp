@@ -9,14 +9,15 @@ namespace sim {
 namespace {
 
 constexpr int kXbWords = 2 + 16 + 100 + 100;
-constexpr int kStandardRegVelmar = 102;  // the settings row "谐波标准"
+constexpr int kStandardRegOneChannel = 102;  // the settings row of the harmonic standard
+constexpr int kStandardRegTessra = 130;
 
 bool page_zero(uint32_t page) { return page == 0; }
 
 }  // namespace
 
 HarmonicBlocks::HarmonicBlocks(Model model, RegisterMap& map) {
-  int standard_reg = kStandardRegVelmar;
+  int standard_reg = kStandardRegOneChannel;
   switch (model) {
     case Model::velmar:
       layouts_ = {{.xb_base = 352, .wave_base = 608, .samples = 1000, .cycles = 5, .angle = 0}};
@@ -25,7 +26,11 @@ HarmonicBlocks::HarmonicBlocks(Model model, RegisterMap& map) {
       layouts_ = {{.xb_base = 352, .wave_base = 608, .samples = 2048, .cycles = 8, .angle = 0}};
       break;
     case Model::tessra:
-      return;
+      standard_reg = kStandardRegTessra;
+      layouts_ = {{.xb_base = 768, .wave_base = 1536, .samples = 1000, .cycles = 5, .angle = 0},
+                  {.xb_base = 1024, .wave_base = 3584, .samples = 1000, .cycles = 5, .angle = -2 * kPi / 3},
+                  {.xb_base = 1280, .wave_base = 5632, .samples = 1000, .cycles = 5, .angle = 2 * kPi / 3}};
+      break;
   }
   const int32_t standard = int32_t((uint32_t(map.read_on(0, standard_reg)) << 16) | map.read_on(0, standard_reg + 1));
   const std::vector<Channel> channels = channels_of(model);

@@ -155,7 +155,8 @@ class MeterSim::Impl {
       : opt(o),
         live(o.model, with_settings(o.model, map)),
         harmonics(o.model, map),
-        records(o.model, o.records, o.record_length) {
+        records(o.model, o.records, o.record_length),
+        rec_ctl(rec_ctl_register(o.model)) {
     map.set_page_view([this](uint32_t page, int addr, uint16_t* w) { return records.word(page, addr, w); });
   }
 
@@ -168,6 +169,7 @@ class MeterSim::Impl {
   LiveBlocks live;
   HarmonicBlocks harmonics;
   RecordPages records;
+  const int rec_ctl;  // register of the recording command
   std::deque<Fault> faults;
   std::vector<Request> log;
 
@@ -425,7 +427,6 @@ QByteArray MeterSim::Impl::write_reply(const QByteArray& req, int start, int cou
     map.write(start + k, mm->tab_registers[k]);
   }
   modbus_mapping_free(mm);
-  const int rec_ctl = rec_ctl_register(opt.model);
   if (accepted && start <= rec_ctl + 1 && start + n > rec_ctl)
     records.command(int32_t((uint32_t(map.read_on(0, rec_ctl)) << 16) | map.read_on(0, rec_ctl + 1)));
   return reply;

@@ -39,6 +39,9 @@ const char* const kVelmarId[kIdTexts] = {"VM-1C1", "V2.13 ", "H1.05 ", "RS485 ",
 const char* const kKorvinId[kIdTexts] = {"KV-1R2", "V1.08 ", "H1.30 ", "RS485 ", "TCP   ", "REC   ",
                                          "HARM50", "WAVE2K", "RANGE ", "EXTSNS", "      "};
 
+const char* const kTessraId[kIdTexts] = {"TS-3P4", "V2.05 ", "H1.10 ", "RS485 ", "TCP   ", "REC3P ",
+                                         "HARM3P", "WAVE3P", "ALARM ", "RELAY ", "      "};
+
 // Rows 12 to 31, 34 to 37 and 39 to 44 of the one-channel meters' map.
 const std::vector<Row> kOneChannelRows = {
     {"voltage/current ratio on", 64, Width::i32, 0},
@@ -79,6 +82,60 @@ const std::vector<Alarm> kOneChannelAlarms = {
     {1, 50.5, 49.5},   {0, 50.5, 49.5}, {0, 360.0, 290.0}, {0, 15.0, 0.0},  {1, 5.0, 0.0},    {0, 20.0, 0.0},
 };
 
+const std::vector<Row> kTessraRows = {
+    {"voltage/current ratio on", 64, Width::i32, 0},
+    {"ratios per phase", 66, Width::i32, 1},
+    {"voltage ratio", 68, Width::f32, 100.0},
+    {"current ratio", 70, Width::f32, 20.0},
+    {"power ratio", 72, Width::f32, 2000.0},
+    {"voltage ratio 1", 74, Width::f32, 100.0},
+    {"current ratio 1", 76, Width::f32, 20.0},
+    {"power ratio 1", 78, Width::f32, 2000.0},
+    {"voltage ratio 2", 80, Width::f32, 100.0},
+    {"current ratio 2", 82, Width::f32, 25.0},
+    {"power ratio 2", 84, Width::f32, 2500.0},
+    {"voltage ratio 3", 86, Width::f32, 100.0},
+    {"current ratio 3", 88, Width::f32, 30.0},
+    {"power ratio 3", 90, Width::f32, 3000.0},
+    {"one sensor for all phases", 92, Width::i32, 0},
+    {"sensor coefficient", 94, Width::f32, 1.0},
+    {"sensor coefficient 1", 96, Width::f32, 1.01},
+    {"sensor coefficient 2", 98, Width::f32, 0.99},
+    {"sensor coefficient 3", 100, Width::f32, 1.02},
+    {"synchronisation source: voltage", 102, Width::i32, 0},
+    {"update interval: 1 s", 104, Width::i32, 3},
+    {"averaging on", 106, Width::i32, 1},
+    {"averaging: linear", 108, Width::i32, 0},
+    {"averaging count: 16", 110, Width::i32, 1},
+    {"math item: total average power", 112, Width::i32, 16},
+    {"crest factor: 3", 114, Width::i32, 0},
+    {"integration: running", 116, Width::i32, 1},
+    {"integration time", 118, Width::i32, 60},
+    {"recording: running", 120, Width::i32, 1},
+    {"recording interval", 122, Width::i32, 3},
+    {"recording mode: circular", 124, Width::i32, 1},
+    {"harmonics shown", 126, Width::i32, 1},
+    {"harmonics PLL source: voltage 1", 128, Width::i32, 0},
+    {"harmonic standard: IEC", 130, Width::i32, 0},
+    {"voltage range: auto", 132, Width::i32, 0},
+    {"current range: 40 A", 134, Width::i32, 1},
+    {"measuring mode: AC", 136, Width::i32, 1},
+    {"key lock off", 138, Width::i32, 0},
+    {"data lock off", 140, Width::i32, 0},
+    {"maximum hold off", 142, Width::i32, 0},
+    {"filter on", 144, Width::i32, 1},
+    {"wiring: three phases, four wires", 146, Width::i32, 0},
+    {"alarms on", 154, Width::i32, 1},
+    {"alarm delay count", 174, Width::i32, 3},
+    {"zero alarm off", 176, Width::i32, 0},
+    {"relay: high/low", 178, Width::i32, 0},
+    {"alarm flashing on", 180, Width::i32, 1},
+    {"alarm sound length", 182, Width::i32, 5},
+};
+
+// Voltage, current, power.
+const std::vector<Alarm> kTessraAlarms = {{1, 253.0, 207.0}, {1, 10.0, 0.5}, {0, 6900.0, 0.0}};
+
 std::vector<Row> with(std::vector<Row> rows, const std::vector<Row>& more) {
   rows.insert(rows.end(), more.begin(), more.end());
   return rows;
@@ -97,8 +154,9 @@ ModelSettings settings_of(Model model) {
                     {"line filter on", 116, Width::u16, 1},
                     {"frequency filter off", 117, Width::u16, 0}}),
               92};
-    case Model::velmar:
     case Model::tessra:
+      return {kTessraId, 156, kTessraAlarms, kTessraRows, 120};
+    case Model::velmar:
       break;
   }
   return {kVelmarId, 128, kOneChannelAlarms,

@@ -520,15 +520,18 @@ std::vector<uint16_t> page_image(const sim::MeterSim& m, uint32_t page, int star
 TEST(SimRecords, PagesPresentTheRecordsAsTheFetchReadsThem) {
   struct Case {
     sim::Model model;
-    int count, length;
-    bool at_run_time;  // set_records after the start, else Options
-    int per_page, block;
+    int count, length;  // length 0: the model's own
+    bool at_run_time;   // set_records after the start, else Options
+    int bytes, per_page, block;
   };
   const std::vector<Case> cases{
-      {sim::Model::velmar, 1500, 0, false, 1170, 1680},  // the model's length: 112
-      {sim::Model::korvin, 300, 0, false, 239, 274},     // 548
-      {sim::Model::velmar, 240, 548, true, 239, 274},
-      {sim::Model::korvin, 1170, 112, true, 1170, 1680},  // an exact page: page 2 is empty
+      {sim::Model::velmar, 1500, 0, false, 112, 1170, 1680},
+      {sim::Model::korvin, 300, 0, false, 548, 239, 274},
+      {sim::Model::velmar, 240, 548, true, 548, 239, 274},
+      {sim::Model::korvin, 1170, 112, true, 112, 1170, 1680},  // an exact page: page 2 is empty
+      {sim::Model::tessra, 4, 0, false, 424, 309, 636},
+      {sim::Model::tessra, 309, 0, false, 424, 309, 636},
+      {sim::Model::tessra, 76, 1732, true, 1732, 75, 866},
   };
   for (const Case& c : cases) {
     const std::string name = std::string(sim::model_name(c.model)) + " " + std::to_string(c.count);
@@ -538,7 +541,7 @@ TEST(SimRecords, PagesPresentTheRecordsAsTheFetchReadsThem) {
     ASSERT_TRUE(m.start()) << name;
     if (c.at_run_time) ASSERT_TRUE(m.set_records(c.count, c.length)) << name;
     const int len = m.record_length();
-    EXPECT_EQ(len, c.length ? c.length : c.per_page == 1170 ? 112 : 548) << name;
+    EXPECT_EQ(len, c.bytes) << name;
     EXPECT_EQ(m.records_per_page(), c.per_page) << name;
     Master w(m);
     ASSERT_TRUE(w.ok());
@@ -574,14 +577,38 @@ TEST(SimRecords, PagesPresentTheRecordsAsTheFetchReadsThem) {
     EXPECT_NEAR(be_float(first, 28), 50, 0.5) << name << " frequency";
     EXPECT_NEAR(be_float(first, 80), be_float(first, 84) + be_float(first, 88), 0.1) << name << " energies";
     for (int j = 0; j < 4; ++j) EXPECT_EQ(be32(m.record_bytes(j), len - 8), uint32_t(j)) << name << " mode codes";
-    if (len == 548) {
+    if (len == 548 || len == 1732) {
       EXPECT_EQ(be32(m.record_bytes(0), 104), 0u) << name << " IEC";
       EXPECT_EQ(be32(m.record_bytes(1), 104), 1u) << name << " CSA";
       EXPECT_EQ(be_float(first, 140), 100.0f) << name << " fundamental in per cent";
       EXPECT_GT(be_float(first, 148), be_float(first, 144)) << name << " third harmonic above the second";
     }
+    if (c.model == sim::Model::tessra) {  // phases A, B and C, then the combined block
+      const std::vector<int> block_at = len == 424 ? std::vector<int>{0, 104, 208, 312} : std::vector<int>{0, 540, 1080, 1620};
+      double power = 0;
+      for (int p = 0; p < 3; ++p) {
+        EXPECT_NEAR(be_float(first, block_at[size_t(p)]), 230, 10) << name << " phase " << p;
+        power += be_float(first, block_at[size_t(p)] + 8);
+      }
+      EXPECT_NE(be_float(first, block_at[0]), be_float(first, block_at[1])) << name;
+      EXPECT_NEAR(be_float(first, block_at[3] + 8), power, 1) << name << " the powers add up";
+    }
     EXPECT_TRUE(m.record_bytes(c.count).isEmpty()) << name;
   }
+}
+
+TEST(SimRecords, TessraRecordingRegister) {
+  sim::Options o = testsupport::sim_options(sim::Model::tessra);
+  o.records = 10;
+  sim::MeterSim m(o);
+  ASSERT_TRUE(m.start());
+  Master w(m);
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w.write_long(92, 2)) << "a sensor setting there";
+  EXPECT_EQ(m.records(), 10);
+  ASSERT_TRUE(w.write_long(120, 2));
+  EXPECT_EQ(m.records(), 0);
+  EXPECT_EQ(m.page0_long(120), 2);
 }
 
 class RecordMeter : public SimFixture {
@@ -694,7 +721,7 @@ std::vector<PairLayout> harmonic_pairs(sim::Model m) {
     case sim::Model::korvin: return {{352, 608, 2048, 64}};
     case sim::Model::tessra: break;
   }
-  return {};
+  return {{768, 1536, 1000, 100}, {1024, 3584, 1000, 100}, {1280, 5632, 1000, 100}};
 }
 
 double rms(const std::vector<int16_t>& raw, float coefficient, int16_t zero) {
@@ -711,10 +738,16 @@ TEST_P(HarmonicRead, BlocksAsTheFetchReadsThem) {
   ASSERT_TRUE(w.select(0x80000000u));
   EXPECT_EQ(w.read(0, 2), (std::vector<uint16_t>{0x8000, 0})) << "page 0 with the flag";
   const std::vector<PairLayout> pairs = harmonic_pairs(GetParam());
+  sim::Harmonics before;  // the phase before
   for (size_t p = 0; p < pairs.size(); ++p) {
     const PairLayout& l = pairs[p];
     sim::Harmonics h;
     ASSERT_TRUE(meter().harmonics(int(p), &h)) << p;
+    if (p > 0) {
+      EXPECT_NE(h.samples[0], before.samples[0]) << "phases " << p - 1 << " and " << p;
+      EXPECT_NE(h.volts, before.volts);
+    }
+    before = h;
     EXPECT_EQ(int32_t(long_of(w.read(l.xb, 2), 0)), h.standard) << p;
     const std::vector<float> values = floats_of(w.read(l.xb + 2, 16));
     const std::vector<float> volts = floats_of(w.read(l.xb + 18, 100));
@@ -794,6 +827,22 @@ SettingsMap settings_map(sim::Model m) {
       {108, Value::list, 4}, {110, Value::list, 2}, {112, Value::list, 2}, {114, Value::list, 2},
       {126, Value::list, 2}, {200, Value::whole, 0}, {202, Value::list, 2}, {204, Value::list, 2},
       {206, Value::list, 2}, {208, Value::whole, 0}};
+  if (m == sim::Model::tessra) {
+    std::vector<Setting> rows;
+    for (int reg = 68; reg <= 100; reg += 2)
+      if (reg != 92) rows.push_back({reg, Value::real, 0});
+    for (Setting s : std::vector<Setting>{
+             {64, Value::list, 2},   {66, Value::list, 2},   {92, Value::list, 2},   {102, Value::list, 3},
+             {104, Value::list, 6},  {106, Value::list, 2},  {108, Value::list, 2},  {110, Value::list, 4},
+             {112, Value::list, 17}, {114, Value::list, 2},  {116, Value::list, 3},  {118, Value::whole, 0},
+             {120, Value::list, 3},  {122, Value::whole, 0}, {124, Value::list, 2},  {126, Value::list, 2},
+             {128, Value::list, 6},  {130, Value::list, 2},  {132, Value::list, 3},  {134, Value::list, 5},
+             {136, Value::list, 4},  {138, Value::list, 2},  {140, Value::list, 2},  {142, Value::list, 2},
+             {144, Value::list, 2},  {146, Value::list, 4},  {154, Value::list, 2},  {174, Value::whole, 0},
+             {176, Value::list, 2},  {178, Value::list, 2},  {180, Value::list, 2},  {182, Value::whole, 0}})
+      rows.push_back(s);
+    return {156, 3, rows};
+  }
   if (m == sim::Model::korvin) {
     for (Setting s : std::vector<Setting>{{104, Value::reg16, 7},
                                           {105, Value::mask, 6},
@@ -862,12 +911,14 @@ TEST_P(SettingsRead, WritesLandWhateverThePage) {
     int reg;
     std::vector<uint16_t> words;
   };
+  const bool tessra = GetParam() == sim::Model::tessra;
+  const int upper = tessra ? 158 : 130, lower = tessra ? 172 : 198;  // of alarm rows 0 and the last
   std::vector<Case> cases{
-      {"upper limit 12.5", 0, 130, {0x4148, 0x0000}},
-      {"alarm enable", 0, 134, {0, 1}},
-      {"list row", 0, 74, {0, 2}},
-      {"integer row on a record page", 1, 94, {0, 6}},
-      {"lower limit on the harmonics page", 0x80000000u, 198, {0x40A0, 0x0000}},
+      {"upper limit 12.5", 0, upper, {0x4148, 0x0000}},
+      {"alarm enable", 0, upper + 4, {0, 1}},
+      {"list row", 0, tessra ? 102 : 74, {0, 2}},
+      {"integer row on a record page", 1, tessra ? 122 : 94, {0, 6}},
+      {"lower limit on the harmonics page", 0x80000000u, lower, {0x40A0, 0x0000}},
   };
   if (GetParam() == sim::Model::korvin) {
     cases.push_back({"current range 255, one register", 0, 106, {0x00FF}});
@@ -882,14 +933,14 @@ TEST_P(SettingsRead, WritesLandWhateverThePage) {
     ASSERT_TRUE(w.select(0));
     EXPECT_EQ(w.read(c.reg, int(c.words.size())), c.words) << c.name << " reads back";
   }
-  EXPECT_EQ(meter().page0_float(130), 12.5f);
-  EXPECT_EQ(meter().page0_float(198), 5.0f);
+  EXPECT_EQ(meter().page0_float(upper), 12.5f);
+  EXPECT_EQ(meter().page0_float(lower), 5.0f);
 }
 
-const std::vector<sim::Model> kOneChannelModels{sim::Model::velmar, sim::Model::korvin};
-
-INSTANTIATE_TEST_SUITE_P(Models, HarmonicRead, ::testing::ValuesIn(kOneChannelModels), testsupport::model_param_name);
-INSTANTIATE_TEST_SUITE_P(Models, SettingsRead, ::testing::ValuesIn(kOneChannelModels), testsupport::model_param_name);
+INSTANTIATE_TEST_SUITE_P(Models, HarmonicRead, ::testing::ValuesIn(testsupport::all_models()),
+                         testsupport::model_param_name);
+INSTANTIATE_TEST_SUITE_P(Models, SettingsRead, ::testing::ValuesIn(testsupport::all_models()),
+                         testsupport::model_param_name);
 
 // --- faults by register ------------------------------------------------------------------
 
