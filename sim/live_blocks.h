@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "sim/mains.h"
 #include "sim/meter_sim.h"
 #include "sim/register_map.h"
 
@@ -15,21 +16,13 @@ class LiveBlocks {
   void move(RegisterMap& map, double t_s);     // the readings t_s seconds after the start
 
  private:
-  struct Channel {
-    double volts, amps, pf, phase;  // nominal values; phase shifts the wander
-    double wh_pos, wh_neg, ah_pos, ah_neg;
-  };
-  struct Reading {
-    double volts, amps, pf, hz, seconds;
-    double wh_pos, wh_neg, ah_pos, ah_neg;
-  };
   struct Block {
     int table;
     int values;                 // floats in the block
     std::vector<int> channels;  // one: a phase; several: the combined block
   };
 
-  Reading reading(const Channel& c, double t_s, bool wander);
+  Reading reading(const Channel& c, double t_s);
   void fill(RegisterMap& map, const Block& b, const std::vector<Reading>& r) const;
 
   std::vector<Channel> channels_;

@@ -14,17 +14,21 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sim/fault_plan.h"
+#include "sim/harmonic_blocks.h"
 #include "sim/live_blocks.h"
+#include "sim/record_pages.h"
 #include "sim/register_map.h"
 #include "sim/reply.h"
+#include "sim/settings_regs.h"
 #include "sim/socat.h"
+#include "sim/words.h"
 
 namespace sim {
 
@@ -88,6 +92,13 @@ bool model_from_name(const QString& name, Model* m) {
   return false;
 }
 
+// Reply bytes waiting for their time on the wire.
+struct Outgoing {
+  Clock::time_point start;  // paced: byte k is on the wire k + 1 byte times after it
+  QByteArray bytes;
+  int sent = 0;
+};
+
 // One pty that the meter serves.
 struct Port {
   modbus_t* line = nullptr;  // opened the pty and set up its line
@@ -95,6 +106,8 @@ struct Port {
   QString device;
   int fd = -1;
   bool alive = false;
+  std::deque<Outgoing> out;   // in order: a late reply holds back the replies after it
+  Clock::time_point free_at;  // when the last queued byte is on the wire
 
   bool open(const QString& dev, int slave, QString* error) {
     device = dev;
@@ -132,20 +145,31 @@ struct Port {
     rx = line = nullptr;
     fd = -1;
     alive = false;
+    out.clear();
   }
 };
 
 class MeterSim::Impl {
  public:
-  explicit Impl(const Options& o) : opt(o), live(o.model, map) {}
+  explicit Impl(const Options& o)
+      : opt(o),
+        live(o.model, with_settings(o.model, map)),
+        harmonics(o.model, map),
+        records(o.model, o.records, o.record_length),
+        rec_ctl(rec_ctl_register(o.model)) {
+    map.set_page_view([this](uint32_t page, int addr, uint16_t* w) { return records.word(page, addr, w); });
+  }
 
   bool start(QString* error);
   void stop();
 
   const Options opt;
-  mutable std::mutex m;  // guards map, live, faults and log
+  mutable std::mutex m;  // guards map, live, harmonics, records, faults and log
   RegisterMap map;
   LiveBlocks live;
+  HarmonicBlocks harmonics;
+  RecordPages records;
+  const int rec_ctl;  // register of the recording command
   std::deque<Fault> faults;
   std::vector<Request> log;
 
@@ -154,6 +178,10 @@ class MeterSim::Impl {
   std::atomic<int> port{-1};
 
  private:
+  static RegisterMap& with_settings(Model model, RegisterMap& map) {
+    add_settings(model, map);
+    return map;
+  }
   void run();
   QString setup();
   void teardown();
@@ -164,10 +192,11 @@ class MeterSim::Impl {
   QByteArray answer(const QByteArray& req, const Fault& f);
   QByteArray read_reply(const QByteArray& req, int start, int count);
   QByteArray write_reply(const QByteArray& req, int start, int count, bool stuck_page);
-  void send(Port& p, const std::vector<Piece>& pieces);
-  bool write_paced(int fd, const QByteArray& bytes);
+  void queue(Port& p, const std::vector<Piece>& pieces);
+  Clock::time_point due(const Outgoing& o) const;  // of its next byte
+  void flush(Port& p);                             // sends what is due
   bool write_all(int fd, const char* data, int n);
-  bool pause_us(qint64 us);  // false when stopping
+  Clock::duration byte_time() const;  // at the pacing baud rate, 10 bits a byte; 0: full speed
 
   std::thread worker;
   std::promise<QString> ready;
@@ -262,6 +291,8 @@ void MeterSim::Impl::teardown() {
   port = -1;
 }
 
+// Requests are taken while replies wait for their time, so a late reply goes out after the
+// master's next request has arrived, and that request is answered after it.
 void MeterSim::Impl::loop() {
   Port* ports[] = {&serial, &tcp};
   Socat* procs[] = {&serial_pair, &tcp_pair, &listener};
@@ -269,17 +300,24 @@ void MeterSim::Impl::loop() {
     std::vector<pollfd> fds{{wake, POLLIN, 0}};
     std::vector<Port*> polled_ports;
     std::vector<Socat*> polled_procs;
+    std::optional<Clock::time_point> next;
     for (Port* p : ports) {
       if (!p->alive) continue;
       fds.push_back({p->fd, POLLIN, 0});
       polled_ports.push_back(p);
+      if (!p->out.empty()) next = std::min(next.value_or(Clock::time_point::max()), due(p->out.front()));
     }
     for (Socat* s : procs) {
       if (s->diagnostics_fd() < 0) continue;
       fds.push_back({s->diagnostics_fd(), POLLIN, 0});
       polled_procs.push_back(s);
     }
-    if (poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
+    timespec wait{};
+    if (next) {
+      const qint64 ns = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(*next - Clock::now()).count());
+      wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
+    }
+    if (ppoll(fds.data(), nfds_t(fds.size()), next ? &wait : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -288,10 +326,15 @@ void MeterSim::Impl::loop() {
     for (Port* p : polled_ports) {
       const short ev = fds[i++].revents;
       if (ev & POLLIN) serve(*p);
-      if (ev & (POLLHUP | POLLERR | POLLNVAL)) p->alive = false;  // its socat has gone
+      if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
+        p->alive = false;  // its socat has gone
+        p->out.clear();
+      }
     }
     for (Socat* s : polled_procs)
       if (fds[i++].revents) s->drain();  // socat blocks once its diagnostics pipe is full
+    for (Port* p : polled_ports)
+      if (p->alive) flush(*p);
   }
 }
 
@@ -309,7 +352,7 @@ void MeterSim::Impl::serve(Port& p) {
   const int fn = uint8_t(req[1]);
   const bool counted = fn == MODBUS_FC_READ_HOLDING_REGISTERS || fn == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
   const Fault f = take_fault(fn, be16(req.constData() + 2), counted ? be16(req.constData() + 4) : 0);
-  send(p, plan_reply(answer(req, f), f));
+  queue(p, plan_reply(answer(req, f), f));
 }
 
 void MeterSim::Impl::record(const QByteArray& req) {
@@ -332,6 +375,8 @@ Fault MeterSim::Impl::take_fault(int function, int start, int count) {
   std::lock_guard<std::mutex> g(m);
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->function != 0 && it->function != function) continue;
+    if (it->start >= 0 && it->start != start) continue;
+    if (it->registers > 0 && it->registers != count) continue;
     if (it->kind == Fault::stuck_page && !page_write) continue;
     const Fault f = *it;
     if (--it->count <= 0) faults.erase(it);
@@ -382,34 +427,46 @@ QByteArray MeterSim::Impl::write_reply(const QByteArray& req, int start, int cou
     map.write(start + k, mm->tab_registers[k]);
   }
   modbus_mapping_free(mm);
+  if (accepted && start <= rec_ctl + 1 && start + n > rec_ctl)
+    records.command(int32_t((uint32_t(map.read_on(0, rec_ctl)) << 16) | map.read_on(0, rec_ctl + 1)));
   return reply;
 }
 
-void MeterSim::Impl::send(Port& p, const std::vector<Piece>& pieces) {
-  for (const Piece& piece : pieces) {
-    if (piece.delay_ms > 0 && !pause_us(qint64(piece.delay_ms) * 1000)) return;
-    if (!write_paced(p.fd, piece.bytes)) return;
-  }
+Clock::duration MeterSim::Impl::byte_time() const {
+  if (opt.baud <= 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(qint64(1e10 / opt.baud)));
 }
 
-bool MeterSim::Impl::write_paced(int fd, const QByteArray& bytes) {
-  const int n = int(bytes.size());
-  if (opt.baud <= 0) return write_all(fd, bytes.constData(), n);
-  // Byte k is complete on the wire (k + 1) byte times after the first bit.
-  const double byte_us = 1e7 / opt.baud;
-  const Clock::time_point begin = Clock::now();
-  int sent = 0;
-  while (sent < n) {
-    const double elapsed_us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
-    const int due = std::min(n, int(elapsed_us / byte_us));
-    if (due > sent) {
-      if (!write_all(fd, bytes.constData() + sent, due - sent)) return false;
-      sent = due;
-    } else if (!pause_us(qint64((sent + 1) * byte_us - elapsed_us) + 1)) {
-      return false;
-    }
+void MeterSim::Impl::queue(Port& p, const std::vector<Piece>& pieces) {
+  Clock::time_point t = std::max(Clock::now(), p.free_at);
+  for (const Piece& piece : pieces) {
+    t += std::chrono::milliseconds(piece.delay_ms);
+    p.out.push_back({t, piece.bytes});
+    t += byte_time() * piece.bytes.size();
   }
-  return true;
+  p.free_at = t;
+}
+
+Clock::time_point MeterSim::Impl::due(const Outgoing& o) const { return o.start + byte_time() * (o.sent + 1); }
+
+void MeterSim::Impl::flush(Port& p) {
+  const Clock::duration byte = byte_time();
+  while (!p.out.empty()) {
+    Outgoing& o = p.out.front();
+    const Clock::time_point now = Clock::now();
+    if (now < o.start) return;
+    const int n = int(o.bytes.size());
+    const int ready = byte == Clock::duration::zero() ? n : std::min<qint64>(n, (now - o.start) / byte);
+    if (ready > o.sent) {
+      if (!write_all(p.fd, o.bytes.constData() + o.sent, ready - o.sent)) {
+        p.out.clear();
+        return;
+      }
+      o.sent = ready;
+    }
+    if (o.sent < n) return;
+    p.out.pop_front();
+  }
 }
 
 bool MeterSim::Impl::write_all(int fd, const char* data, int n) {
@@ -428,13 +485,6 @@ bool MeterSim::Impl::write_all(int fd, const char* data, int n) {
     if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
   }
   return true;
-}
-
-bool MeterSim::Impl::pause_us(qint64 us) {
-  us = std::max<qint64>(us, 0);
-  const timespec ts{time_t(us / 1000000), long(us % 1000000) * 1000};
-  pollfd p{wake, POLLIN, 0};
-  return ppoll(&p, 1, &ts, nullptr) == 0;
 }
 
 MeterSim::MeterSim(const Options& opt) : d_(std::make_unique<Impl>(opt)) {}
@@ -480,11 +530,7 @@ uint16_t MeterSim::reg(int addr) const {
   return d_->map.read(addr);
 }
 
-void MeterSim::set_float(int addr, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  set_long(addr, int32_t(bits));
-}
+void MeterSim::set_float(int addr, float v) { set_long(addr, int32_t(float_bits(v))); }
 
 void MeterSim::set_long(int addr, int32_t v) {
   std::lock_guard<std::mutex> g(d_->m);
@@ -500,6 +546,69 @@ uint32_t MeterSim::page_word() const {
 int MeterSim::add_table(const RegTable& t) {
   std::lock_guard<std::mutex> g(d_->m);
   return d_->map.add_table(t);
+}
+
+uint16_t MeterSim::page0_reg(int addr) const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->map.read_on(0, addr);
+}
+
+int32_t MeterSim::page0_long(int addr) const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return int32_t((uint32_t(d_->map.read_on(0, addr)) << 16) | d_->map.read_on(0, addr + 1));
+}
+
+float MeterSim::page0_float(int addr) const { return bits_float(uint32_t(page0_long(addr))); }
+
+QByteArray MeterSim::identity(int k) const {
+  QByteArray text;
+  if (k < 0 || k > 10) return text;
+  for (int r = 0; r < 3; ++r) {
+    const uint16_t w = page0_reg(2 + 3 * k + r);
+    text.append(char(w >> 8));
+    text.append(char(w & 0xFF));
+  }
+  return text;
+}
+
+bool MeterSim::set_records(int count, int length) {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->records.set(count, length);
+}
+
+int MeterSim::records() const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->records.count();
+}
+
+int MeterSim::record_length() const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->records.length();
+}
+
+int MeterSim::records_per_page() const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->records.per_page();
+}
+
+QByteArray MeterSim::record_bytes(int j) const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->records.record(j);
+}
+
+void MeterSim::corrupt_record(int j) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->records.corrupt(j);
+}
+
+void MeterSim::set_page_report(uint32_t page, uint32_t reported) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->records.report_page(page, reported);
+}
+
+bool MeterSim::harmonics(int pair, Harmonics* out) const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->harmonics.read(d_->map, pair, out);
 }
 
 }  // namespace sim

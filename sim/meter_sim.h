@@ -3,6 +3,7 @@
 // reached over TCP through a socat listener bridged to a second pty. Runs its own thread.
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,8 +23,11 @@ struct Fault {
     none, silence, bad_crc, truncate, extra_bytes, delay, split, exception, stuck_page
   } kind = none;
   int count = 1;          // how many matching requests it applies to (fail k times then answer)
+  int start = -1;         // match only requests from this register (-1: any)
+  int registers = 0;      // match only requests for this many registers (0: any)
   int bytes = 0;          // truncate: bytes kept (0: all but one); extra_bytes: bytes appended (0: one)
-  int delay_ms = 0;       // delay before the reply; split: gap between the two pieces
+  int delay_ms = 0;       // delay before the reply (later requests are taken meanwhile and
+                          // answered after it); split: gap between the two pieces
   int split_at = 0;       // split: bytes in the first piece (0: half)
   int function = 0;       // match only this function code (0: any); stuck_page: page word writes
   int exception_code = 2; // exception: Modbus exception code
@@ -45,6 +49,19 @@ struct Options {
   int tcp_port = -1;   // TCP listener on 127.0.0.1 (-1: none, 0: any free port)
   int baud = 0;        // pace replies at this baud rate, 10 bits a byte (0: full speed)
   bool live_motion = false;  // live block moves (demo)
+  int records = 0;           // stored records
+  int record_length = 0;     // bytes a record (0: the model's, velmar 112, korvin 548, tessra 424)
+};
+
+// A harmonic block and its waveform block as the meter holds them.
+struct Harmonics {
+  int32_t standard = 0;             // 0 IEC, any other value CSA
+  std::array<float, 8> values{};    // THDu %, fundamental U, U, harmonic U, the same four of I
+  std::array<float, 50> volts{};    // harmonic orders 1 to 50, per cent
+  std::array<float, 50> amps{};
+  std::array<float, 2> coefficient{};            // voltage, current
+  std::array<int16_t, 2> zero{};                 // zero points
+  std::array<std::vector<int16_t>, 2> samples;   // raw AD samples of voltage, current
 };
 
 class MeterSim {
@@ -71,6 +88,25 @@ class MeterSim {
   void set_long(int addr, int32_t v);
   uint32_t page_word() const;
   int add_table(const RegTable& t);  // a further block; lies over earlier ones where shown
+
+  // Page 0 (identity texts, settings, alarm rows, harmonics), whatever page is presented:
+  // where the master's writes land.
+  uint16_t page0_reg(int addr) const;
+  int32_t page0_long(int addr) const;
+  float page0_float(int addr) const;
+  QByteArray identity(int k) const;  // identity text k (0 to 10), six characters
+
+  // Stored records. Record j counts from 0 over all pages; writing 2 to `rec_ctl` clears them.
+  bool set_records(int count, int length = 0);  // length 0 keeps it; false: not a usable length
+  int records() const;
+  int record_length() const;
+  int records_per_page() const;
+  QByteArray record_bytes(int j) const;  // as sent, checksum word included
+  void corrupt_record(int j);            // its checksum no longer matches (until set_records)
+  void set_page_report(uint32_t page, uint32_t reported);  // page_info of page names reported
+
+  // Harmonic and waveform blocks: one pair, or one per phase (0 to 2); false: no such pair.
+  bool harmonics(int pair, Harmonics* out) const;
 
  private:
   class Impl;

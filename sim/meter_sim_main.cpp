@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption baud_opt("baud", "Pace replies at this baud rate.", "baud");
   const QCommandLineOption slave_opt("slave", "Slave address (default 1).", "address");
   const QCommandLineOption motion_opt("motion", "Live values move.");
-  parser.addOptions({link_opt, tcp_opt, baud_opt, slave_opt, motion_opt});
+  const QCommandLineOption records_opt("records", "Stored records (default 300).", "count");
+  const QCommandLineOption length_opt("record-length",
+                                      "Bytes a record (default: velmar 112, korvin 548, tessra 424).", "bytes");
+  parser.addOptions({link_opt, tcp_opt, baud_opt, slave_opt, motion_opt, records_opt, length_opt});
   parser.process(app);
 
   sim::Options opt;
@@ -56,19 +59,25 @@ int main(int argc, char** argv) {
   opt.baud = number(baud_opt, 0);
   opt.slave = number(slave_opt, 1);
   opt.live_motion = parser.isSet(motion_opt);
+  const int records = number(records_opt, 300);
+  const int record_length = number(length_opt, 0);
   if (!ok || opt.tcp_port > 65535) {
-    std::fprintf(stderr, "meter-sim: --tcp, --baud and --slave take numbers\n");
+    std::fprintf(stderr, "meter-sim: --tcp, --baud, --slave, --records and --record-length take numbers\n");
     return 2;
   }
 
   sim::MeterSim meter(opt);
+  if (!meter.set_records(records, record_length)) {
+    std::fprintf(stderr, "meter-sim: --record-length takes a multiple of 4 from 8 to 131060\n");
+    return 2;
+  }
   QString error;
   if (!meter.start(&error)) {
     std::fprintf(stderr, "meter-sim: %s\n", qPrintable(error));
     return 1;
   }
-  std::printf("model %s, slave %d\nlink %s\n", sim::model_name(opt.model), opt.slave,
-              qPrintable(meter.link_path()));
+  std::printf("model %s, slave %d, %d records of %d bytes\nlink %s\n", sim::model_name(opt.model), opt.slave,
+              meter.records(), meter.record_length(), qPrintable(meter.link_path()));
   if (meter.tcp_port() >= 0) std::printf("tcp 127.0.0.1:%d\n", meter.tcp_port());
   std::fflush(stdout);
 

@@ -9,8 +9,7 @@ int RegisterMap::add_table(RegTable t) {
   return int(tables_.size()) - 1;
 }
 
-int RegisterMap::table_at(int addr, bool shown_only) const {
-  const uint32_t page = page_of(page_word());
+int RegisterMap::table_at(int addr, uint32_t page, bool shown_only) const {
   int hidden = -1;
   for (int i = int(tables_.size()) - 1; i >= 0; --i) {  // a later table lies over an earlier one
     const RegTable& t = tables_[size_t(i)];
@@ -21,33 +20,37 @@ int RegisterMap::table_at(int addr, bool shown_only) const {
   return shown_only ? -1 : hidden;
 }
 
-uint16_t* RegisterMap::word_at(int addr, bool shown_only) {
+uint16_t* RegisterMap::word_at(int addr, uint32_t page, bool shown_only) {
   addr &= kSize - 1;
   if (addr < 2) return &page_regs_[addr];
-  const int i = table_at(addr, shown_only);
+  const int i = table_at(addr, page, shown_only);
   if (i < 0) return &plain_[size_t(addr)];
   RegTable& t = tables_[size_t(i)];
   return &t.words[size_t(addr - t.base)];
 }
 
-uint16_t RegisterMap::read(int addr) const {
+uint16_t RegisterMap::read_on(uint32_t page, int addr) const {
   addr &= kSize - 1;
-  if (addr < 2) return page_regs_[addr];
-  const int i = table_at(addr, true);
-  if (i < 0) return plain_[size_t(addr)];
-  const RegTable& t = tables_[size_t(i)];
-  return t.words[size_t(addr - t.base)];
+  const int i = addr < 2 ? -1 : table_at(addr, page, true);
+  if (i >= 0) {
+    const RegTable& t = tables_[size_t(i)];
+    return t.words[size_t(addr - t.base)];
+  }
+  uint16_t w = 0;
+  if (view_ && view_(page, addr, &w)) return w;
+  return addr < 2 ? page_regs_[addr] : plain_[size_t(addr)];
 }
 
 std::vector<uint16_t> RegisterMap::read_block(int start, int count) const {
+  const uint32_t page = page_of(page_word());
   std::vector<uint16_t> out(size_t(count < 0 ? 0 : count));
-  for (size_t k = 0; k < out.size(); ++k) out[k] = read(start + int(k));
+  for (size_t k = 0; k < out.size(); ++k) out[k] = read_on(page, start + int(k));
   return out;
 }
 
-void RegisterMap::write(int addr, uint16_t value) { *word_at(addr, true) = value; }
+void RegisterMap::write(int addr, uint16_t value) { *word_at(addr, 0, true) = value; }
 
-void RegisterMap::set(int addr, uint16_t value) { *word_at(addr, false) = value; }
+void RegisterMap::set(int addr, uint16_t value) { *word_at(addr, page_of(page_word()), false) = value; }
 
 void RegisterMap::set_page_word(uint32_t pw) {
   page_regs_[0] = uint16_t(pw >> 16);

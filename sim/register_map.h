@@ -1,6 +1,6 @@
 #pragma once
 // The meter's holding registers: the page word in registers 0 and 1, blocks that the page
-// word selects, and plain memory under everything else.
+// word selects, the stored-record pages composed on demand, and plain memory under everything.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,10 @@ struct RegTable {
   bool shown_on(uint32_t page) const { return !shown || shown(page); }
 };
 
+// Registers the meter composes when it is read (the stored-record pages): sets *word and
+// returns true where page presents something at addr.
+using PageView = std::function<bool(uint32_t page, int addr, uint16_t* word)>;
+
 class RegisterMap {
  public:
   static constexpr int kSize = 0x10000;
@@ -31,11 +35,17 @@ class RegisterMap {
   int add_table(RegTable t);  // index for table(); lies over earlier tables where they overlap
   RegTable& table(int index) { return tables_[size_t(index)]; }
   const RegTable& table(int index) const { return tables_[size_t(index)]; }
+  void set_page_view(PageView view) { view_ = std::move(view); }  // lies under the tables
 
-  // What the master reads and what its writes change, on the page selected now.
-  uint16_t read(int addr) const;
-  void write(int addr, uint16_t value);
+  // What the master reads on the page selected now (registers 0 and 1 too, where the view
+  // presents them), and on page 0.
+  uint16_t read(int addr) const { return read_on(page_of(page_word()), addr); }
+  uint16_t read_on(uint32_t page, int addr) const;
   std::vector<uint16_t> read_block(int start, int count) const;
+
+  // The master's writes: registers 0 and 1 are the page word; every other write lands in the
+  // registers of page 0 (the settings take writes whatever page the meter presents).
+  void write(int addr, uint16_t value);
 
   // Setup access: also reaches a table that the current page hides.
   void set(int addr, uint16_t value);
@@ -44,12 +54,13 @@ class RegisterMap {
   void set_page_word(uint32_t pw);
 
  private:
-  int table_at(int addr, bool shown_only) const;  // -1: none
-  uint16_t* word_at(int addr, bool shown_only);
+  int table_at(int addr, uint32_t page, bool shown_only) const;  // -1: none
+  uint16_t* word_at(int addr, uint32_t page, bool shown_only);
 
   uint16_t page_regs_[2] = {0, 0};
   std::vector<RegTable> tables_;
   std::vector<uint16_t> plain_;
+  PageView view_;
 };
 
 }  // namespace sim
