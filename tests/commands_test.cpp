@@ -234,9 +234,12 @@ TEST_F(Commands, PatrolEndsWithTheConnection) {
 TEST_F(Commands, OtherLinkChoiceEndsTheSerialPatrol) {
   start_patrol("0.1");
   ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row >= 2; }, 5000));
-  w_->Option1[0]->click();  // the choice already made keeps the patrol
-  EXPECT_EQ(w_->Command1[0]->text(), "停止");
-  EXPECT_TRUE(w_->Timer2->isActive());
+  w_->Option1[0]->click();  // the choice already made keeps the patrol and its buttons
+  expect_state(kRunning);
+  EXPECT_TRUE(w_->Command1[0]->isEnabled()) << "停止";
+  EXPECT_TRUE(w_->Option1[0]->isChecked());
+  const int32_t rows = w_->log_row;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row > rows; }, 5000)) << "the patrol reads on";
   w_->Option1[1]->click();
   EXPECT_EQ(w_->Command1[0]->text(), "召测数据");
   EXPECT_FALSE(w_->Timer2->isActive());
@@ -294,7 +297,7 @@ TEST_F(Commands, OtherWindowsOpen) {
   EXPECT_FALSE(frm_data::loaded()->isModal());
   EXPECT_EQ(frm_data::loaded()->windowTitle(), "数据记录");
   w_->Command1[3]->click();
-  EXPECT_EQ(frm_data::loaded(), &frm_data::get()) << "one window";
+  EXPECT_EQ(frm_data::loaded(), &frm_data::get(w_->model())) << "one window";
 
   w_->Command1[5]->click();
   ASSERT_NE(frm_xb::loaded(), nullptr);

@@ -38,7 +38,7 @@ void MainWindowFixture::TearDown() {
   SimFixture::TearDown();
 }
 
-std::unique_ptr<frm_main> MainWindowFixture::start(const ModelInfo& model) {
+std::unique_ptr<frm_main> MainWindowFixture::start(const Model& model) {
   auto w = std::make_unique<frm_main>(model);
   w->Form_Load();
   return w;
