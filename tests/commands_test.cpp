@@ -207,12 +207,8 @@ TEST_F(Commands, PatrolEndsWithTheConnection) {
   };
   for (const Case& c : {Case{"user disconnects", false}, Case{"meter side closes", true}}) {
     SCOPED_TRACE(c.name);
-    w_->Option1[1]->click();
+    ASSERT_TRUE(connect_network());
     ASSERT_EQ(MeterLink::instance().link_mode, LinkMode::network);
-    w_->Text2[0]->setText("127.0.0.1");
-    w_->Text2[1]->setText(QString::number(meter().tcp_port()));
-    w_->btnconect_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w_->btnconect->text() == "断开"; }, 5000));
     start_patrol("0.1");
     expect_state(kRunning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row >= 2; }, 5000));

@@ -19,6 +19,8 @@ class MainWindowFixture : public SimFixture {
   void TearDown() override;
 
   std::unique_ptr<meter::frm_main> start(const meter::Model& model);
+  // "网口" and "连接" to the simulator's TCP port; true once connected.
+  bool connect_network();
 
   QTemporaryDir dir_;
   meter::ScriptSeam* seam_ = nullptr;
