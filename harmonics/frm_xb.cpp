@@ -1,18 +1,13 @@
 #include "harmonics/frm_xb.h"
 
-#include <QCloseEvent>
-
 namespace meter {
 
-frm_xb::frm_xb() : QWidget(nullptr, Qt::Window) {
+frm_xb::frm_xb(const Model& model)
+    : MeterWindow(model, {.interval_ms = 1000, .set_ignores_errors = model.xb.set_ignores_errors},
+                  Qt::Window) {
   setObjectName(QStringLiteral("frm_xb"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("谐波数据"));
-}
-
-void frm_xb::closeEvent(QCloseEvent* ev) {
-  unload_slot(this);
-  QWidget::closeEvent(ev);
 }
 
 }  // namespace meter

@@ -1,19 +1,15 @@
 #pragma once
-// The harmonics window; opened modeless from the main window.
-#include <QWidget>
-
+// The harmonics window; opened from the main window.
+#include "widgets/meter_window.h"
 #include "widgets/one_window.h"
 
 namespace meter {
 
-class frm_xb : public QWidget, public OneWindow<frm_xb> {
+class frm_xb : public MeterWindow, public OneWindow<frm_xb> {
   Q_OBJECT
- protected:
-  void closeEvent(QCloseEvent* ev) override;
-
  private:
   friend class OneWindow<frm_xb>;
-  frm_xb();
+  explicit frm_xb(const Model& model);
 };
 
 }  // namespace meter

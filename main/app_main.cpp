@@ -31,7 +31,7 @@ std::unique_ptr<QLockFile> single_instance(const QString& program) {
   return lock;
 }
 
-int Main(int argc, char** argv, const ModelInfo& model, const MainFactory& make) {
+int Main(int argc, char** argv, const Model& model, const MainFactory& make) {
   QApplication app(argc, argv);
   // The lock records the executable's own name, by which a live holder is recognised.
   const QString name = QString::fromLatin1(model.name);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "main/model.h"
+#include "core/model.h"
 
 class QLockFile;
 
@@ -13,13 +13,13 @@ namespace meter {
 class frm_main;
 
 // The main window of a program whose window differs from the shared one.
-using MainFactory = std::function<std::unique_ptr<frm_main>(const ModelInfo&)>;
+using MainFactory = std::function<std::unique_ptr<frm_main>(const Model&)>;
 
 // Holds the program's lock for this user; nothing when another instance holds it.
 std::unique_ptr<QLockFile> single_instance(const QString& program);
 
 // `Main`: ends at once, silently, when the program runs already; otherwise runs the main window
 // until it ends the run.
-int Main(int argc, char** argv, const ModelInfo& model, const MainFactory& make = {});
+int Main(int argc, char** argv, const Model& model, const MainFactory& make = {});
 
 }  // namespace meter

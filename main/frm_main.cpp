@@ -1,7 +1,6 @@
 #include "main/frm_main.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -13,10 +12,12 @@
 #include <QTimer>
 
 #include "core/format.h"
+#include "widgets/bgr_color.h"
 #include "widgets/chart/pego.h"
 #include "widgets/curt_button.h"
 #include "widgets/draw/geometry.h"
 #include "widgets/grid/f1book.h"
+#include "widgets/loaded_windows.h"
 
 // The design workbooks are compiled into the static library; its resources need a call.
 static void init_design_books() {
@@ -85,13 +86,16 @@ QWidget* panel(QWidget* parent, int l, int t, int w, int h) {
 
 }  // namespace
 
-frm_main::frm_main(const ModelInfo& model, QWidget* parent)
-    : QWidget(parent, model.sizable ? Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                          Qt::WindowMinMaxButtonsHint
-                                    : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      model_(model) {
+frm_main::frm_main(const Model& model, QWidget* parent)
+    : MeterWindow(model, {.interval_ms = 1000},
+                  model.main.form.sizable ? Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                Qt::WindowMinMaxButtonsHint
+                                          : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
+                  parent) {
   setObjectName(QStringLiteral("frm_main"));
-  resize(twips(model.form_w), twips(model.form_h));
+  note_loaded(this);
+  const MainForm& form = info().form;
+  resize(twips(form.w), twips(form.h));
   build_grids();
   build_chart_overlays();
   build_bar();
@@ -108,7 +112,7 @@ frm_main::frm_main(const ModelInfo& model, QWidget* parent)
 frm_main::~frm_main() = default;
 
 void frm_main::build_bar() {
-  Picture1[0] = panel(this, 0, 0, model_.bar_w, 375);
+  Picture1[0] = panel(this, 0, 0, info().form.bar_w, 375);
   QWidget* bar = Picture1[0];
   Option1[0] = make<QRadioButton>(bar, QStringLiteral("串口"), 120, 60, 735, 255);
   Option1[1] = make<QRadioButton>(bar, QStringLiteral("网口"), 900, 60, 735, 255);
@@ -133,7 +137,7 @@ void frm_main::build_bar() {
   const std::array<const char*, 3> design_text{"1", "1", "9600"};
   for (int i = 0; i < 3; ++i) {
     Combo1[i]->setCurrentIndex(-1);
-    if (model_.combo_design_text) Combo1[i]->setEditText(QString::fromLatin1(design_text[i]));
+    if (info().form.combo_design_text) Combo1[i]->setEditText(QString::fromLatin1(design_text[i]));
   }
 
   CurtButton2 = new CurtButton(QStringLiteral("仪表设置"), bar);
@@ -141,37 +145,49 @@ void frm_main::build_bar() {
 }
 
 void frm_main::build_grids() {
+  const MainForm& form = info().form;
   F1Book1[0] = new F1Book(this);
-  place_rect(F1Book1[0], model_.readings);
+  place_rect(F1Book1[0], form.readings);
   F1Book1[1] = new F1Book(this);
-  place_rect(F1Book1[1], model_.log);
+  place_rect(F1Book1[1], form.log);
   F1Book1[2] = new F1Book(this);
-  place_rect(F1Book1[2], model_.settings_grid);
-  if (!model_.settings_grid_visible) F1Book1[2]->hide();
+  place_rect(F1Book1[2], form.settings_grid);
+  if (!form.settings_grid_shown) F1Book1[2]->hide();
   Pego1 = new Pego(this);
-  place_rect(Pego1, model_.chart);
+  place_rect(Pego1, form.chart);
 }
 
 void frm_main::build_chart_overlays() {
-  const TwRect& c = model_.chart;
+  const TrendInfo& trend = info().trend;
   Command1[10] = new QPushButton(QStringLiteral("清除"), this);
-  place_rect(Command1[10], model_.clear);
+  place_rect(Command1[10], info().form.clear);
 
-  Frame2 = new QFrame(this);
-  Frame2->setFrameShape(QFrame::NoFrame);
-  place(Frame2, c.l + 30, c.t - 30, 1815, 315);
-  Label3 = label(Frame2, QStringLiteral("X轴点数"), 0, 45, 750, 225);
-  Text1 = text_box(Frame2, QStringLiteral("200"), 780, 15, 600, 285, Qt::AlignRight);
+  if (const std::optional<TwRect>& box = trend.point_box) {
+    Frame2 = new QFrame(this);
+    Frame2->setFrameShape(QFrame::NoFrame);
+    place_rect(Frame2, *box);
+    Label3 = label(Frame2, QStringLiteral("X轴点数"), 0, 45, 750, 225);
+    Text1 = text_box(Frame2, QStringLiteral("200"), 780, 15, 600, 285, Qt::AlignRight);
+  }
 
-  Check2[0] = make<QCheckBox>(this, QStringLiteral("U:"), c.l + 5520, c.t + 45, 615, 240);
-  Check2[1] = make<QCheckBox>(this, QStringLiteral("I:"), c.l + 6240, c.t + 45, 615, 240);
-  for (QCheckBox* box : Check2) box->setChecked(true);
-  Command4 = make<QPushButton>(this, QStringLiteral("刷新"), c.l + c.w - 825, c.t + 30, 795, 285);
+  for (const CurveBox& b : trend.boxes) {
+    auto* box = new QCheckBox(QString::fromUtf8(b.text), this);
+    place_rect(box, b.at);
+    if (b.color) {
+      QPalette pal = box->palette();
+      pal.setColor(QPalette::WindowText, to_qcolor(*b.color));
+      box->setPalette(pal);
+    }
+    box->setChecked(true);
+    Check2.push_back(box);
+  }
+  Command4 = new QPushButton(QString::fromUtf8(trend.command4.caption), this);
+  place_rect(Command4, trend.command4.at);
 }
 
 void frm_main::build_control_column() {
   Frame1 = new QGroupBox(QStringLiteral("控制"), this);
-  place(Frame1, model_.frame1_left, 420, 2715, 12015);
+  place(Frame1, info().form.frame1_left, 420, 2715, 12015);
   QWidget* f = Frame1;
 
   // The column's right part lies beyond the window's edge, so the controls keep to its left.
@@ -184,7 +200,7 @@ void frm_main::build_control_column() {
   };
   button(0, "召测数据", 120, 960, 1935, 615);
   Check1 = make<QCheckBox>(f, QStringLiteral("巡检数据"), 120, 1740, 975, 300);
-  Check1->setChecked(model_.check1_default);
+  Check1->setChecked(info().form.check1_default);
   Label1[8] = make<SpreadLabel>(f, QStringLiteral("延时    s"), 1140, 1762, 1035, 255);
   Text3 = text_box(f, QStringLiteral("0"), 1560, 1740, 420, 300, Qt::AlignRight);
   button(5, "召测谐波、波形", 120, 2400, 1935, 615);
@@ -202,7 +218,7 @@ void frm_main::build_control_column() {
     hidden->hide();
 
   Timer2 = new QTimer(this);
-  if (model_.keep_alive) {
+  if (info().keep_alive) {
     Timer3 = new QTimer(this);
     Timer3->setInterval(30000);
   }
@@ -210,28 +226,11 @@ void frm_main::build_control_column() {
 
 void frm_main::load_design_books() {
   init_design_books();
-  F1Book1[0]->ReadBook(QStringLiteral(":/main/design/readings.vts"));
-  F1Book1[1]->ReadBook(QStringLiteral(":/main/design/log.vts"));
-  if (model_.settings_book) F1Book1[2]->ReadBook(QString::fromLatin1(model_.settings_book));
+  const MainForm& form = info().form;
+  const std::array<const char*, 3> books{form.readings_book, form.log_book, form.settings_book};
+  for (size_t i = 0; i < books.size(); ++i)
+    if (books[i]) F1Book1[i]->ReadBook(QString::fromLatin1(books[i]));
 }
-
-Profile frm_main::profile() const {
-  Profile p;
-  p.interval_ms = 1000;
-  p.check_all = model_.check_all;
-  p.owner = const_cast<frm_main*>(this);
-  return p;
-}
-
-TxResult frm_main::TX(int32_t addr, uint8_t tp, int cnt) {
-  return MeterLink::instance().TX(addr, tp, cnt, profile());
-}
-
-SetResult frm_main::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) {
-  return MeterLink::instance().TX_set(kind, hi, lo, v, profile());
-}
-
-SetResult frm_main::lock_set(int64_t pg) { return MeterLink::instance().lock_set(pg, profile()); }
 
 int frm_main::grid_zoom(int height_twips, int divisor) {
   const float zoom = 100.0f * (float(height_twips) / float(divisor));
@@ -239,21 +238,13 @@ int frm_main::grid_zoom(int height_twips, int divisor) {
 }
 
 void frm_main::Form_Resize() {
-  if (model_.resize_zoom)
-    F1Book1[0]->setZoomPercent(grid_zoom(F1Book1[0]->height_twips(), model_.zoom_divisor));
+  if (const int divisor = info().form.zoom_divisor)
+    F1Book1[0]->setZoomPercent(grid_zoom(F1Book1[0]->height_twips(), divisor));
 }
 
 void frm_main::resizeEvent(QResizeEvent* ev) {
-  QWidget::resizeEvent(ev);
+  MeterWindow::resizeEvent(ev);
   Form_Resize();
-}
-
-void frm_main::closeEvent(QCloseEvent* ev) {
-  // The window offers no close command; only the unload step lets it go.
-  if (unloading_)
-    ev->accept();
-  else
-    ev->ignore();
 }
 
 }  // namespace meter

@@ -6,13 +6,11 @@
 // controls (frm_main_reading.cpp), the buttons of the control column (frm_main_commands.cpp).
 #include <QAbstractSocket>
 #include <QDateTime>
-#include <QWidget>
 #include <array>
 #include <map>
 #include <vector>
 
-#include "link/link.h"
-#include "main/model.h"
+#include "widgets/meter_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,13 +28,13 @@ class CurtButton;
 class F1Book;
 class Pego;
 
-class frm_main : public QWidget {
+class frm_main : public MeterWindow {
   Q_OBJECT
  public:
-  explicit frm_main(const ModelInfo& model, QWidget* parent = nullptr);
+  explicit frm_main(const Model& model, QWidget* parent = nullptr);
   ~frm_main() override;
 
-  const ModelInfo& model() const { return model_; }
+  const MainInfo& info() const { return model().main; }
 
   // Controls, named and indexed as in the window design (unused indexes stay null).
   std::array<QWidget*, 3> Picture1{};
@@ -51,10 +49,10 @@ class frm_main : public QWidget {
   std::array<QPushButton*, 11> Command1{};
   Pego* Pego1 = nullptr;
   QGroupBox* Frame1 = nullptr;
-  QFrame* Frame2 = nullptr;
+  QFrame* Frame2 = nullptr;    // null, with Label3 and Text1, where the form has no point box
   QLabel* Label3 = nullptr;
   QLineEdit* Text1 = nullptr;
-  std::array<QCheckBox*, 2> Check2{};
+  std::vector<QCheckBox*> Check2;
   QPushButton* Command4 = nullptr;
   QCheckBox* Check1 = nullptr;
   QLineEdit* Text3 = nullptr;
@@ -65,21 +63,16 @@ class frm_main : public QWidget {
   int32_t sel_point = 0;  // chart point last picked with the pointer
   QString op_title;
 
-  // The main window's transactions: the link with this window's profile.
-  Profile profile() const;
-  virtual TxResult TX(int32_t addr, uint8_t tp, int cnt);
-  SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v);
-  SetResult lock_set(int64_t pg);
-
   // Start-up and exit.
   void Form_Load();
   static bool gbl_GetFontRes();
   virtual void chart_init();
-  void Form_QueryUnload();  // runs once; later calls do nothing
+  void Form_QueryUnload();  // runs once, abandoning a wait of this window; later calls do nothing
+  // Unloads the loaded windows, the last loaded first, up to the first that stays loaded.
   void Shutdown(bool force);
   // "退出", the end of the desktop session, SIGTERM: abandons a wait, unloads, ends the run.
   void end_program();
-  bool unloading() const { return unloading_; }
+  bool unloading() const { return closing(); }
 
   // Connection panel.
   void Combo1_Click(int index);
@@ -95,7 +88,7 @@ class frm_main : public QWidget {
   static int grid_zoom(int height_twips, int divisor);
 
   // Live reading, reading log and trend chart.
-  virtual void pt_call();  // one reading; runs inside an operation of this window
+  virtual void pt_call();  // one reading of the live blocks; runs inside an operation of this window
   void Timer2_Timer();     // patrol tick: skipped while the link is busy
   void Check2_Click(int index);
   void Text1_Change();
@@ -114,7 +107,7 @@ class frm_main : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* ev) override;
-  void closeEvent(QCloseEvent* ev) override;
+  bool may_close() override { return unloading(); }  // the window offers no close command
 
  private:
   void build_bar();
@@ -134,18 +127,17 @@ class frm_main : public QWidget {
 
   void wire_reading();
   void wire_commands();
-  bool link_busy() const;  // an operation or a transaction is under way
   int visible_points() const;
-  void show_reading(const std::vector<double>& values, const QDateTime& now);
+  void show_block(const LiveBlock& block, const std::vector<double>& values, const QDateTime& now);
+  void append_trend_point(const QDateTime& now);
   void patrol_start();
   void patrol_stop();
   void single_reading();
+  void open_window(MeterWindow& w);  // the record or harmonics window, modal where the model says
   void hold_port();   // korvin: the port stays open across this window's transactions
   void close_port();
 
-  const ModelInfo& model_;
   bool closing_socket_ = false;
-  bool unloading_ = false;
 };
 
 }  // namespace meter

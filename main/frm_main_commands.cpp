@@ -25,12 +25,6 @@ const QString kStop = QStringLiteral("停止");
 constexpr double kMaxDelay = 65;  // seconds; the timer takes at most 65535 ms
 constexpr int kPatrolLocked[] = {1, 4, 2, 3, 5};
 
-void show_modeless(QWidget& w) {
-  w.show();
-  w.raise();
-  w.activateWindow();
-}
-
 }  // namespace
 
 void frm_main::wire_commands() {
@@ -53,11 +47,11 @@ void frm_main::wire_commands() {
 bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }
 
 void frm_main::hold_port() {
-  if (model_.hold_port) MeterLink::instance().set_hold_port(true);
+  if (info().hold_port) MeterLink::instance().set_hold_port(true);
 }
 
 void frm_main::close_port() {
-  if (model_.hold_port) MeterLink::instance().set_hold_port(false);
+  if (info().hold_port) MeterLink::instance().set_hold_port(false);
 }
 
 void frm_main::Command1_Click(int index) {
@@ -75,11 +69,11 @@ void frm_main::Command1_Click(int index) {
       break;
     case 3:
       close_port();
-      show_modeless(frm_data::get());
+      open_window(frm_data::get(model()));
       break;
     case 5:
       close_port();
-      show_modeless(frm_xb::get());
+      open_window(frm_xb::get(model()));
       break;
     case 4:
       end_program();
@@ -95,11 +89,11 @@ void frm_main::Command1_Click(int index) {
 
 bool frm_main::page_check() {
   if (!lock_set(0)) {
-    if (!unloading_) msg_ok(this, QStringLiteral("锁定0页数据失败！"));
+    if (!closing()) msg_ok(this, QStringLiteral("锁定0页数据失败！"));
     return false;
   }
   const TxResult r = TX(0, tp_int16, 2);
-  if (unloading_) return false;
+  if (closing()) return false;
   QString message;
   if (r.upper() < 1) {
     message = QStringLiteral("召测页面信息失败！\n\r");
@@ -113,12 +107,11 @@ bool frm_main::page_check() {
 
 // The page check and the reading are one operation; a start while the link is busy is refused.
 void frm_main::single_reading() {
-  if (link_busy()) return;
-  Operation op(this);
-  if (!op) return;
-  hold_port();
-  if (page_check()) pt_call();
-  close_port();
+  run_operation([this] {
+    hold_port();
+    if (page_check()) pt_call();
+    close_port();
+  });
 }
 
 void frm_main::patrol_start() {
@@ -128,17 +121,17 @@ void frm_main::patrol_start() {
     msg_ok(this, QStringLiteral("延时时间最大1分钟！"));
     return;
   }
-  Operation op(this);
-  if (!op) return;
-  Timer2->setInterval(round32(d * 1000 + 1).value_or(1));
-  Check1->setEnabled(false);
-  Command1[0]->setText(kStop);
-  for (int i : kPatrolLocked) Command1[i]->setEnabled(false);
-  hold_port();
-  const bool passed = page_check();
-  close_port();  // korvin: the first tick opens the port afresh
-  // "停止" or "退出" during the check leaves the patrol off.
-  if (passed && patrol_on() && !unloading_) Timer2->start();
+  run_operation([this, d] {
+    Timer2->setInterval(round32(d * 1000 + 1).value_or(1));
+    Check1->setEnabled(false);
+    Command1[0]->setText(kStop);
+    for (int i : kPatrolLocked) Command1[i]->setEnabled(false);
+    hold_port();
+    const bool passed = page_check();
+    close_port();  // korvin: the first tick opens the port afresh
+    // "停止" or "退出" during the check leaves the patrol off.
+    if (passed && patrol_on() && !closing()) Timer2->start();
+  });
 }
 
 void frm_main::patrol_stop() {
@@ -156,7 +149,7 @@ void frm_main::log_xls() {
   req.default_ext = QStringLiteral("xlsx");
   req.filter = QStringLiteral("*.xlsx *.XLSX");
   const std::optional<QString> path = msg().save_file(this, req);
-  if (!path || unloading_) {
+  if (!path || closing()) {
     close_port();
     return;
   }
@@ -171,7 +164,14 @@ void frm_main::log_xls() {
 
 void frm_main::CurtButton2_Click() {
   close_port();
-  frm_qt::get().exec();
+  frm_qt::get(model()).show_modal();
+}
+
+void frm_main::open_window(MeterWindow& w) {
+  if (info().windows_modal)
+    w.show_modal();
+  else
+    w.show_modeless();
 }
 
 }  // namespace meter

@@ -27,8 +27,11 @@ void frm_main::wire_panel() {
     connect(Combo1[i], &QComboBox::activated, this, [this, i] { Combo1_Click(i); });
     connect(Combo1[i]->lineEdit(), &QLineEdit::editingFinished, this, [this, i] { Combo1_Validate(i); });
   }
+  // Only a real change of the choice: a click on the option already chosen does nothing.
   for (int i = 0; i < 2; ++i)
-    connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+    connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) Option1_Click(i);
+    });
   connect(btnconect, &CurtButton::Click, this, &frm_main::btnconect_Click);
 
   QTcpSocket* socket = MeterLink::instance().socket();
@@ -135,11 +138,8 @@ void frm_main::Winsock1_Error(QAbstractSocket::SocketError error) {
 }
 
 void frm_main::Timer3_Timer() {
-  // A network read waiting (rx_len not 0) is a transaction under way.
-  if (link_busy()) return;
-  Operation op(this);
-  if (!op) return;
-  TX(0x1000, tp_int16, 2);
+  // A network read waiting (rx_len not 0) is a transaction under way: the tick is skipped.
+  run_operation([this] { TX(0x1000, tp_int16, 2); });
 }
 
 }  // namespace meter

@@ -1,4 +1,4 @@
-// Live reading of the main window: the live block into the readings grid, a row of the reading
+// Live reading of the main window: the live blocks into the readings grid, a row of the reading
 // log and a point of the trend chart; the chart's curve switches, point count, "刷新" and pointer.
 #include <QCheckBox>
 #include <QLineEdit>
@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/format.h"
 #include "main/frm_main.h"
@@ -27,66 +28,73 @@ constexpr int kRebuild = 0, kUnzoom = 19;
 }  // namespace
 
 void frm_main::wire_reading() {
-  frm_press::set_taskbar(model_.press_taskbar);
+  frm_press::set_taskbar(info().press_taskbar);
   connect(Timer2, &QTimer::timeout, this, &frm_main::Timer2_Timer);
   for (int i = 0; i < int(Check2.size()); ++i)
     connect(Check2[i], &QCheckBox::clicked, this, [this, i] { Check2_Click(i); });
-  connect(Text1, &QLineEdit::textChanged, this, &frm_main::Text1_Change);
+  if (Text1) connect(Text1, &QLineEdit::textChanged, this, &frm_main::Text1_Change);
   connect(Command4, &QPushButton::clicked, this, &frm_main::Command4_Click);
-  if (model_.chart_pointer) connect(Pego1, &Pego::MouseMove, this, &frm_main::Pego1_MouseMove);
-}
-
-bool frm_main::link_busy() const {
-  const MeterLink& link = MeterLink::instance();
-  return link.operation_running() || link.in_transaction();
+  if (info().trend.pointer) connect(Pego1, &Pego::MouseMove, this, &frm_main::Pego1_MouseMove);
 }
 
 void frm_main::pt_call() {
   op_title = QStringLiteral("召测静态参数:");
   frm_press::get().show_status(op_title + QStringLiteral("进行中，请等待!"));
-  const LiveLayout& layout = pt_layout_single();
-  const TxResult r = TX(layout.first_register, tp_float, layout.registers);
-  if (unloading_) return;  // "退出" during the wait: the windows are going
-  if (r.upper() < 1) {
-    frm_press::get().show_result(op_title + QStringLiteral("失败!"));
-    return;
+  std::optional<QDateTime> now;  // one clock reading for the log stamps and the chart label
+  for (const LiveBlock& block : info().live) {
+    const TxResult r = TX(block.first_register, tp_float, block.registers);
+    if (closing()) return;  // "退出" during the wait: the windows are going
+    if (r.upper() < 1) {
+      frm_press::get().show_result(op_title + QStringLiteral("失败!"));
+      return;
+    }
+    frm_press::get().show_result(op_title + QStringLiteral("成功!"));
+    if (!now) {
+      now = QDateTime::currentDateTime();
+      if (log_row < kLogLast) ++log_row;
+    }
+    show_block(block, r.v, *now);
   }
-  frm_press::get().show_result(op_title + QStringLiteral("成功!"));
-  show_reading(r.v, QDateTime::currentDateTime());
+  if (now) append_trend_point(*now);
 }
 
-// One clock reading gives the chart label and the log stamp alike.
-void frm_main::show_reading(const std::vector<double>& values, const QDateTime& now) {
-  const LiveLayout& layout = pt_layout_single();
+// The block's values into its sheet of the readings grid and its row of the log.
+void frm_main::show_block(const LiveBlock& block, const std::vector<double>& values, const QDateTime& now) {
+  const LiveLayout& layout = *block.layout;
   const LiveTexts t = pt_texts(layout, values);
   F1Book& grid = *F1Book1[0];
   for (size_t k = 0; k < t.cells.size(); ++k)
-    grid.setCellText(layout.cells[k].row, layout.cells[k].col, t.cells[k]);
+    grid.setSheetCellText(block.sheet, layout.cells[k].row, layout.cells[k].col, t.cells[k]);
 
-  // The chart takes the values as displayed; a text that is no number enters as 0.
-  const QString label = fmt_date(now, QStringLiteral("hh:mm:ss"));
-  std::vector<float> point(size_t(std::max(Pego1->SeriesCount(), 2)), 0.0f);
-  point[0] = t.u;
-  point[1] = t.i;
-  PEvset(Pego1->ChartHandle(), kAppendLabels, &label, 1);
-  PEvset(Pego1->ChartHandle(), kAppendValues, point.data(), 1);
-  Pego1->ChartAction(kRebuild);
-
-  if (log_row < kLogLast) ++log_row;
   F1Book& log = *F1Book1[1];
-  log.setCellText(log_row, 1, fmt_date(now, QStringLiteral("MM-DD HH:mm:ss")));
-  for (size_t k = 0; k < t.log.size(); ++k) log.setCellText(log_row, int32_t(k) + 2, t.log[k]);
+  log.setSheetCellText(block.sheet, log_row, 1, fmt_date(now, QStringLiteral("MM-DD HH:mm:ss")));
+  for (size_t k = 0; k < t.log.size(); ++k) log.setSheetCellText(block.sheet, log_row, int32_t(k) + 2, t.log[k]);
   log.SelectCell(log_row, 1);
   log.ShowSelectedCell();
 }
 
+// The chart takes the values as their cells display them; a text that is no number enters as 0.
+void frm_main::append_trend_point(const QDateTime& now) {
+  const auto live = info().live;
+  std::vector<float> point(size_t(Pego1->SeriesCount()), 0.0f);
+  for (size_t s = 0; s < point.size() && s < info().trend.series.size(); ++s) {
+    const TrendSeries& series = info().trend.series[s];
+    const LiveBlock& block = live[size_t(series.block)];
+    const LiveCell& cell = block.layout->cells[size_t(series.value)];
+    point[s] = float(lead_num(F1Book1[0]->SheetCellText(block.sheet, cell.row, cell.col)));
+  }
+  const QString label = fmt_date(now, QStringLiteral("hh:mm:ss"));
+  PEvset(Pego1->ChartHandle(), kAppendLabels, &label, 1);
+  PEvset(Pego1->ChartHandle(), kAppendValues, point.data(), 1);
+  Pego1->ChartAction(kRebuild);
+}
+
 void frm_main::Timer2_Timer() {
   // A tick that falls due while the link is busy is dropped, so ticks never pile up.
-  if (link_busy()) return;
-  Operation op(this);
-  if (!op) return;
-  hold_port();
-  pt_call();
+  run_operation([this] {
+    hold_port();
+    pt_call();
+  });
 }
 
 void frm_main::Check2_Click(int index) {
@@ -104,7 +112,7 @@ void frm_main::Check2_Click(int index) {
 
 // One more than the box says. Below 1 it is still one point: 0 would make the chart show all.
 int frm_main::visible_points() const {
-  const double n = lead_num(Text1->text()) + 1;
+  const double n = Text1 ? lead_num(Text1->text()) + 1 : info().trend.visible_points;
   return int(std::clamp(n, 1.0, double(kMaxPoints + 1)));
 }
 
@@ -120,6 +128,7 @@ void frm_main::Text1_Change() {
 
 void frm_main::Command4_Click() {
   Pego1->ChartAction(kUnzoom);
+  if (!Text1) return;
   Pego1->setVisiblePoints(visible_points());
   Pego1->setPointerPoint(sel_point);
 }

@@ -1,18 +1,17 @@
 // Unload step of the main window and the end of the run.
-#include <QApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include "main/frm_main.h"
 #include "core/globals.h"
 #include "main/para_book.h"
 #include "widgets/grid/f1book.h"
+#include "widgets/loaded_windows.h"
 
 namespace meter {
 
 void frm_main::Form_QueryUnload() {
-  if (unloading_) return;
-  unloading_ = true;
+  if (unloading()) return;
+  abandon();
   Timer2->stop();
   if (Timer3) Timer3->stop();
 
@@ -30,24 +29,17 @@ void frm_main::Form_QueryUnload() {
 }
 
 void frm_main::Shutdown(bool force) {
-  QList<QPointer<QWidget>> windows;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType type = w->windowType();
-    if (w != this && w->isVisible() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
-      windows << w;
-  }
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    if (!*it) continue;
-    (*it)->close();
-    // A window that stays (its operation is still on the stack) ends the unloading here.
-    if (!force && *it && (*it)->isVisible()) return;
+  const QList<QWidget*> windows = loaded_windows();
+  for (int i = int(windows.size()) - 1; i >= 0; --i) {
+    // The main window is in its own unload step: it stays, and the unloading ends there.
+    if (windows[i] != this && is_loaded(windows[i])) windows[i]->close();
+    if (!force && int(loaded_windows().size()) > i) return;
   }
   if (force) emit run_ended();
 }
 
 void frm_main::end_program() {
-  if (unloading_) return;
-  MeterLink::instance().abort();
+  if (unloading()) return;
   Form_QueryUnload();
   emit run_ended();
 }

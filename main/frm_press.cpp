@@ -57,13 +57,18 @@ Qt::WindowFlags press_flags() {
 void frm_press::unload() {
   frm_press* p = loaded();
   if (!p) return;
-  unload_slot(p);  // the next status text loads a fresh dialog
+  note_unloaded(p);  // the next status text loads a fresh dialog
   p->Timer1->stop();
   p->hide();
   p->deleteLater();  // may be inside one of its own handlers
 }
 
 void frm_press::set_taskbar(bool on) { g_taskbar = on; }
+
+void frm_press::closeEvent(QCloseEvent* ev) {
+  QWidget::closeEvent(ev);
+  unload();
+}
 
 frm_press::frm_press() : QWidget(nullptr, press_flags()) {
   setObjectName(QStringLiteral("frm_press"));

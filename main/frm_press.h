@@ -45,6 +45,9 @@ class frm_press : public QWidget, public OneWindow<frm_press> {
   bkCProg* bkCProg1 = nullptr;  // the dial, under the message panel
   QTimer* Timer1 = nullptr;     // close timer
 
+ protected:
+  void closeEvent(QCloseEvent* ev) override;  // unloads, as the program's exit does
+
  private:
   friend class OneWindow<frm_press>;
   frm_press();

@@ -207,12 +207,8 @@ TEST_F(Commands, PatrolEndsWithTheConnection) {
   };
   for (const Case& c : {Case{"user disconnects", false}, Case{"meter side closes", true}}) {
     SCOPED_TRACE(c.name);
-    w_->Option1[1]->click();
+    ASSERT_TRUE(connect_network());
     ASSERT_EQ(MeterLink::instance().link_mode, LinkMode::network);
-    w_->Text2[0]->setText("127.0.0.1");
-    w_->Text2[1]->setText(QString::number(meter().tcp_port()));
-    w_->btnconect_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w_->btnconect->text() == "断开"; }, 5000));
     start_patrol("0.1");
     expect_state(kRunning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row >= 2; }, 5000));
@@ -234,9 +230,12 @@ TEST_F(Commands, PatrolEndsWithTheConnection) {
 TEST_F(Commands, OtherLinkChoiceEndsTheSerialPatrol) {
   start_patrol("0.1");
   ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row >= 2; }, 5000));
-  w_->Option1[0]->click();  // the choice already made keeps the patrol
-  EXPECT_EQ(w_->Command1[0]->text(), "停止");
-  EXPECT_TRUE(w_->Timer2->isActive());
+  w_->Option1[0]->click();  // the choice already made keeps the patrol and its buttons
+  expect_state(kRunning);
+  EXPECT_TRUE(w_->Command1[0]->isEnabled()) << "停止";
+  EXPECT_TRUE(w_->Option1[0]->isChecked());
+  const int32_t rows = w_->log_row;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w_->log_row > rows; }, 5000)) << "the patrol reads on";
   w_->Option1[1]->click();
   EXPECT_EQ(w_->Command1[0]->text(), "召测数据");
   EXPECT_FALSE(w_->Timer2->isActive());
@@ -294,7 +293,7 @@ TEST_F(Commands, OtherWindowsOpen) {
   EXPECT_FALSE(frm_data::loaded()->isModal());
   EXPECT_EQ(frm_data::loaded()->windowTitle(), "数据记录");
   w_->Command1[3]->click();
-  EXPECT_EQ(frm_data::loaded(), &frm_data::get()) << "one window";
+  EXPECT_EQ(frm_data::loaded(), &frm_data::get(w_->model())) << "one window";
 
   w_->Command1[5]->click();
   ASSERT_NE(frm_xb::loaded(), nullptr);

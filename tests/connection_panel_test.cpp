@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "apps/tessra/tables.h"
+#include "apps/velmar/tables.h"
 #include "main/frm_main.h"
 #include "sim/meter_sim.h"
 #include "widgets/curt_button.h"

@@ -13,16 +13,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "apps/korvin/tables.h"
+#include "apps/tessra/tables.h"
+#include "apps/velmar/tables.h"
+#include "harmonics/frm_xb.h"
 #include "main/app_main.h"
 #include "main/frm_main.h"
 #include "core/globals.h"
+#include "main/frm_press.h"
 #include "main/para_book.h"
 #include "main/ports.h"
 #include "main/term_signal.h"
+#include "records/frm_data.h"
 #include "widgets/dialogs/script_seam.h"
 #include "widgets/chart/pego.h"
 #include "widgets/draw/geometry.h"
 #include "widgets/grid/f1book.h"
+#include "widgets/loaded_windows.h"
 
 using namespace meter;
 
@@ -52,7 +59,7 @@ class MainSettings : public ::testing::Test {
     set_port_enumerator({});
   }
 
-  std::unique_ptr<frm_main> start(const ModelInfo& model = kVelmar) {
+  std::unique_ptr<frm_main> start(const Model& model = kVelmar) {
     auto w = std::make_unique<frm_main>(model);
     w->Form_Load();
     return w;
@@ -222,11 +229,11 @@ TEST_F(MainSettings, WriteProtectedProgramFolderKeepsTheFileInTheConfigFolder) {
 
 TEST_F(MainSettings, UnloadRunsOnceAndEndsTheOtherWindows) {
   auto w = start();
-  QWidget other;
+  frm_data& other = frm_data::get(w->model());
   other.show();
   w->end_program();
   EXPECT_TRUE(w->unloading());
-  EXPECT_FALSE(other.isVisible());
+  EXPECT_EQ(frm_data::loaded(), nullptr);
   EXPECT_EQ(saved().cell(1, 20, 1), "1");
 
   // A second request (SIGTERM, the session's end) during or after the unload does nothing.
@@ -274,13 +281,13 @@ TEST_F(MainSettings, ReadingsGridZoomFollowsItsHeight) {
   EXPECT_EQ(frm_main::grid_zoom(3225, 3225), 100);
   EXPECT_EQ(frm_main::grid_zoom(3075, 3100), 99);
 
-  for (const ModelInfo* m : {&kVelmar, &kKorvin}) {
+  for (const Model* m : {&kVelmar, &kKorvin}) {
     auto w = start(*m);
     w->show();
     w->resize(w->width() * 2, w->height() * 2);
     const int h = w->F1Book1[0]->height_twips();
-    EXPECT_GT(h, 2 * m->readings.h - 30) << "the grid grows with the window";
-    EXPECT_EQ(w->F1Book1[0]->ZoomPercent(), frm_main::grid_zoom(h, m->zoom_divisor));
+    EXPECT_GT(h, 2 * m->main.form.readings.h - 30) << "the grid grows with the window";
+    EXPECT_EQ(w->F1Book1[0]->ZoomPercent(), frm_main::grid_zoom(h, m->main.form.zoom_divisor));
   }
 }
 
@@ -292,6 +299,70 @@ TEST_F(MainSettings, DesignWorkbooksAreLoaded) {
   EXPECT_EQ(w.F1Book1[1]->book().sheet(1).name, "数据");
   EXPECT_EQ(w.F1Book1[1]->CellText(1, 5), "无功功率(Var)\n");
   EXPECT_EQ(w.F1Book1[1]->CellText(1, 27), "负安时");
+}
+
+// Names the windows in the order their closes arrive.
+struct CloseLog : QObject {
+  std::vector<QString> names;
+  void watch(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Close) names.push_back(o->objectName());
+    return false;
+  }
+};
+
+TEST_F(MainSettings, ShutdownUnloadsTheLastLoadedFirst) {
+  auto w = start();
+  CloseLog log;
+  frm_data& data = frm_data::get(w->model());
+  data.show();
+  frm_press::get().show_status("召测静态参数:失败!");
+  frm_press::loaded()->hide();  // loaded, not shown
+  frm_xb& xb = frm_xb::get(w->model());
+  for (QWidget* window : std::initializer_list<QWidget*>{&data, frm_press::loaded(), &xb}) log.watch(window);
+  ASSERT_EQ(loaded_windows(), (QList<QWidget*>{w.get(), &data, frm_press::loaded(), &xb}));
+
+  w->Shutdown(false);
+  EXPECT_EQ(log.names, (std::vector<QString>{"frm_xb", "frm_press", "frm_data"}));
+  EXPECT_EQ(loaded_windows(), QList<QWidget*>{w.get()}) << "the main window, in its unload step, stays";
+}
+
+TEST_F(MainSettings, ShutdownStopsAtTheFirstWindowThatStays) {
+  auto w = start();
+  CloseLog log;
+  // The harmonics window refuses a close under its routine; the record window loaded before it
+  // is not asked.
+  frm_data& data = frm_data::get(w->model());
+  frm_xb& xb = frm_xb::get(w->model());
+  log.watch(&data);
+  log.watch(&xb);
+  EXPECT_TRUE(xb.run_operation([&] { w->Shutdown(false); }));
+  EXPECT_EQ(log.names, std::vector<QString>{"frm_xb"});
+  EXPECT_EQ(frm_xb::loaded(), &xb) << "still loaded after its routine";
+  EXPECT_EQ(frm_data::loaded(), &data);
+
+  // The record window, loaded last, abandons its routine's wait and goes once it has returned.
+  xb.close();
+  data.close();
+  frm_xb& xb2 = frm_xb::get(w->model());
+  frm_data& data2 = frm_data::get(w->model());
+  log.names.clear();
+  log.watch(&xb2);
+  log.watch(&data2);
+  const QPointer<frm_data> alive(&data2);
+  std::vector<QString> in_routine;
+  bool loaded_in_routine = false;
+  EXPECT_TRUE(data2.run_operation([&] {
+    w->Shutdown(false);
+    in_routine = log.names;
+    loaded_in_routine = frm_data::loaded() == &data2 && data2.closing();
+  }));
+  EXPECT_EQ(in_routine, std::vector<QString>{"frm_data"}) << "the unloading stopped there";
+  EXPECT_TRUE(loaded_in_routine) << "not unloaded under its routine";
+  EXPECT_TRUE(alive);
+  EXPECT_EQ(frm_data::loaded(), nullptr) << "gone once its routine returned";
+  EXPECT_EQ(frm_xb::loaded(), &xb2);
+  xb2.close();
 }
 
 // Runs in a child process whose screen has 120 dpi (see LargeFontsWarnBeforeTheWindow).

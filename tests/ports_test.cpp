@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "apps/velmar/tables.h"
 #include "main/frm_main.h"
 #include "main/para_book.h"
 #include "main/ports.h"

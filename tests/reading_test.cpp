@@ -20,6 +20,7 @@
 
 #include "main/frm_main.h"
 #include "main/frm_press.h"
+#include "main/pt_block.h"
 #include "tests/support/main_window_fixture.h"
 #include "widgets/chart/pego.h"
 #include "widgets/dialogs/script_seam.h"
@@ -224,6 +225,85 @@ TEST_F(Reading, PointerPicksThePointAndRefreshRestoresTheView) {
                  Qt::NoModifier);
   QApplication::sendEvent(kview->viewport(), &ev);
   EXPECT_EQ(korvin->sel_point, 0);
+}
+
+// The three-phase form of the tables: four blocks of 52 registers on four sheets, six curves.
+const LiveBlock kPhaseBlocks[] = {
+    {.first_register = 0x100, .registers = 52, .layout = kPtBlocks[0].layout, .sheet = 1},
+    {.first_register = 0x160, .registers = 52, .layout = kPtBlocks[0].layout, .sheet = 2},
+    {.first_register = 0x1C0, .registers = 52, .layout = kPtBlocks[0].layout, .sheet = 3},
+    {.first_register = 0x220, .registers = 52, .layout = kPtBlocks[0].layout, .sheet = 4},
+};
+const TrendSeries kPhaseSeries[] = {
+    {0, 0, "U1", 0x0000FF, 9}, {0, 1, "I1", 0x0000FF, 9}, {1, 0, "U2", 0x00FF00, 9},
+    {1, 1, "I2", 0x00FF00, 5}, {2, 0, "U3", 0x00C8FA, 5}, {2, 1, "I3", 0x00C8FA, 5},
+};
+const CurveBox kPhaseBoxes[] = {
+    {"U1", {12480, 8220, 555, 210}, std::nullopt}, {"I1", {12480, 8460, 555, 210}, 0x400000},
+    {"U2", {12480, 8820, 555, 210}, std::nullopt}, {"I2", {12480, 9060, 555, 210}, 0x400000},
+    {"U3", {12480, 9420, 555, 210}, std::nullopt}, {"I3", {12480, 9660, 555, 210}, 0x400000},
+};
+
+class PhaseReading : public testsupport::MainWindowFixture {
+ protected:
+  sim::Options options() const override { return testsupport::sim_options(sim::Model::tessra); }
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    model_ = kTessra;
+    model_.main.live = kPhaseBlocks;
+    model_.main.trend.series = kPhaseSeries;
+    model_.main.trend.points = 60000;
+    model_.main.trend.boxes = kPhaseBoxes;
+    w_ = start(model_);
+    Workbook book;
+    for (const char* name : {"B相", "C相", "平均"}) book.add_sheet(QString::fromUtf8(name));
+    w_->F1Book1[0]->setBook(book);
+    w_->F1Book1[1]->setBook(book);
+    for (int b = 0; b < 4; ++b) {
+      meter().set_float(kPhaseBlocks[b].first_register, 220.5f + b);
+      meter().set_float(kPhaseBlocks[b].first_register + 2, 1.5f + b);
+    }
+  }
+  QString voltage(int sheet) const { return w_->F1Book1[0]->SheetCellText(sheet, 2, 3); }
+  QString logged(int sheet, int32_t row) const { return w_->F1Book1[1]->SheetCellText(sheet, row, 2); }
+  int reads_of(int start) const {
+    int n = 0;
+    for (const sim::Request& r : meter_->requests()) n += r.function == 3 && r.start == start;
+    return n;
+  }
+
+  Model model_{};
+};
+
+TEST_F(PhaseReading, BlocksInOrderUpToTheFirstFailure) {
+  EXPECT_EQ(w_->Pego1->SeriesCount(), 6);
+  EXPECT_EQ(w_->Pego1->PointCount(), 60000);
+  ASSERT_EQ(w_->Check2.size(), 6u);
+  EXPECT_EQ(w_->Check2[3]->text(), "I2");
+
+  meter().push_fault(fault(sim::Fault::none, 3, 2));
+  meter().push_fault(fault(sim::Fault::bad_crc, 3, 3));
+  w_->Timer2_Timer();
+  EXPECT_EQ(frm_press::loaded()->status(), "召测静态参数:失败!");
+  EXPECT_EQ(voltage(1), "220.50");
+  EXPECT_EQ(voltage(2), "221.50");
+  EXPECT_EQ(voltage(3), "") << "the failed block's sheet keeps its values";
+  EXPECT_EQ(voltage(4), "") << "the blocks after it are not read";
+  EXPECT_EQ(reads_of(0x220), 0);
+  EXPECT_EQ(logged(2, 2), "221.50");
+  EXPECT_EQ(logged(3, 2), "");
+  EXPECT_EQ(w_->Pego1->PointLabel(59999), "") << "no trend point";
+
+  meter().clear_requests();
+  w_->Timer2_Timer();
+  EXPECT_EQ(frm_press::loaded()->status(), "召测静态参数:成功!");
+  for (int sheet = 1; sheet <= 4; ++sheet) EXPECT_EQ(logged(sheet, 3), voltage(sheet)) << sheet;
+  EXPECT_EQ(voltage(4), "223.50");
+  EXPECT_EQ(reads_of(0x100) + reads_of(0x160) + reads_of(0x1C0) + reads_of(0x220), 4);
+  const std::vector<float> want{220.5f, 1.5f, 221.5f, 2.5f, 222.5f, 3.5f};
+  for (int s = 0; s < 6; ++s) EXPECT_FLOAT_EQ(w_->Pego1->PointValue(s, 59999), want[size_t(s)]) << s;
+  EXPECT_NE(w_->Pego1->PointLabel(59999), "");
 }
 
 // "退出" from a timer while the reading waits on a silent meter: the wait ends at once, the unload

@@ -1,31 +1,32 @@
 #pragma once
 // The program's one instance of a window class W, loaded on demand:
 //   class frm_x : public QWidget, public OneWindow<frm_x> { friend class OneWindow<frm_x>; ... };
-// W keeps its constructor private; a W with its own Form_Load() gets it called once the new
-// window is the loaded one.
+// W keeps its constructors private; a W with its own Form_Load() gets it called once the new
+// window is the loaded one. The window is unloaded when it leaves the loaded windows.
 #include <QPointer>
+#include <utility>
+
+#include "widgets/loaded_windows.h"
 
 namespace meter {
 
 template <class W>
 class OneWindow {
  public:
-  // The program's one window; loads it when not loaded.
-  static W& get() {
-    if (!slot_) {
-      slot_ = new W;
+  // The program's one window; when none is loaded, loads one made with these arguments.
+  template <class... Args>
+  static W& get(Args&&... args) {
+    if (!loaded()) {
+      slot_ = new W(std::forward<Args>(args)...);
+      note_loaded(slot_);
       slot_->Form_Load();
     }
     return *slot_;
   }
-  // The window when it is loaded, else null.
-  static W* loaded() { return slot_; }
+  // The window when it is loaded, else null. An unloaded one may still be on its way out.
+  static W* loaded() { return slot_ && is_loaded(slot_) ? slot_.data() : nullptr; }
 
  protected:
-  // Unloaded: the next get() loads a fresh window while this one is being deleted.
-  static void unload_slot(const W* w) {
-    if (slot_ == w) slot_ = nullptr;
-  }
   void Form_Load() {}
 
  private:

@@ -1,11 +1,15 @@
 #include "tests/support/main_window_fixture.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTcpSocket>
+#include <QTest>
 
 #include "main/frm_press.h"
 #include "main/para_book.h"
 #include "main/ports.h"
+#include "widgets/curt_button.h"
 
 namespace testsupport {
 
@@ -38,10 +42,18 @@ void MainWindowFixture::TearDown() {
   SimFixture::TearDown();
 }
 
-std::unique_ptr<frm_main> MainWindowFixture::start(const ModelInfo& model) {
+std::unique_ptr<frm_main> MainWindowFixture::start(const Model& model) {
   auto w = std::make_unique<frm_main>(model);
   w->Form_Load();
   return w;
+}
+
+bool MainWindowFixture::connect_network() {
+  w_->Option1[1]->click();
+  w_->Text2[0]->setText("127.0.0.1");
+  w_->Text2[1]->setText(QString::number(meter().tcp_port()));
+  w_->btnconect_Click();
+  return QTest::qWaitFor([&] { return w_->btnconect->text() == "断开"; }, 5000);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "apps/korvin/tables.h"
+#include "apps/tessra/tables.h"
+#include "apps/velmar/tables.h"
 #include "main/frm_main.h"
 #include "tests/support/sim_fixture.h"
 #include "widgets/dialogs/script_seam.h"
@@ -15,7 +18,9 @@ class MainWindowFixture : public SimFixture {
   void SetUp() override;
   void TearDown() override;
 
-  std::unique_ptr<meter::frm_main> start(const meter::ModelInfo& model);
+  std::unique_ptr<meter::frm_main> start(const meter::Model& model);
+  // "网口" and "连接" to the simulator's TCP port; true once connected.
+  bool connect_network();
 
   QTemporaryDir dir_;
   meter::ScriptSeam* seam_ = nullptr;

@@ -1,0 +1,76 @@
+#pragma once
+// The base of every window that talks to the meter: its copies of the transaction routines
+// (the one link with this window's profile), its operations, and what a close does while a
+// routine of the window runs. A window is never unloaded under a routine of its own.
+#include <QWidget>
+#include <functional>
+
+#include "core/model.h"
+#include "link/link.h"
+
+class QEventLoop;
+
+namespace meter {
+
+// What one window's transaction routines differ in.
+struct RoutineProfile {
+  int interval_ms = 1000;           // `Timer1`: the reply time-out
+  bool set_ignores_errors = false;  // a write's port or socket error ends as a reply that never came
+};
+
+class MeterWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // A close that arrives while a routine of the window runs is refused, or it abandons the
+  // wait and the window closes once the routine has returned.
+  enum class BusyClose { refuse, abort_wait };
+
+  MeterWindow(const Model& model, const RoutineProfile& routines, Qt::WindowFlags flags,
+              QWidget* parent = nullptr);
+
+  const Model& model() const { return model_; }
+
+  // `TX`, `TX2`, `TX_set`, `lock_set` of this window (see MeterLink for their results).
+  Profile profile() const;
+  virtual TxResult TX(int32_t addr, uint8_t tp, int cnt);
+  SetResult TX2(int slave, int32_t start, int cnt);
+  virtual SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v);
+  SetResult lock_set(int64_t pg);
+
+  // A transaction or an operation of any window is under way.
+  static bool link_busy();
+  // Runs body as one operation of this window: the patrol tick, the keep-alive and the other
+  // windows are kept off the link meanwhile. Refused (body not run, false) while the link is busy.
+  bool run_operation(const std::function<void()>& body);
+  bool routine_running() const { return routines_ > 0; }
+  // The window is going: a routine touches it no more once its wait has returned.
+  bool closing() const { return closing_; }
+
+  void show_modeless();
+  // Returns when the window has been unloaded or hidden.
+  void show_modal();
+
+ protected:
+  virtual BusyClose busy_close() const { return BusyClose::refuse; }
+  // Asked when no routine of the window runs; false keeps the window loaded.
+  virtual bool may_close() { return true; }
+  // Marks the window as going and ends the wait of its routine at once.
+  void abandon();
+
+  void closeEvent(QCloseEvent* ev) override;
+  void hideEvent(QHideEvent* ev) override;
+
+ private:
+  class Routine;
+  SetResult settle(SetResult r) const;
+  void close_after_routine();
+
+  const Model& model_;
+  const RoutineProfile routines_profile_;
+  int routines_ = 0;
+  bool closing_ = false;
+  bool close_pending_ = false;
+  QEventLoop* modal_loop_ = nullptr;
+};
+
+}  // namespace meter
