@@ -88,7 +88,7 @@ class frm_main : public QWidget {
   void btnconect_Click();
   void Winsock1_Connect();
   void Winsock1_Close();
-  void Winsock1_Error(QAbstractSocket::SocketError error);
+  void Winsock1_Error(QAbstractSocket::SocketError error, const QString& description);
   void Timer3_Timer();
 
   void Form_Resize();
@@ -144,7 +144,6 @@ class frm_main : public QWidget {
   void close_port();
 
   const ModelInfo& model_;
-  bool closing_socket_ = false;
   bool unloading_ = false;
 };
 

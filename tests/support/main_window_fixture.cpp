@@ -1,7 +1,6 @@
 #include "tests/support/main_window_fixture.h"
 
 #include <QFile>
-#include <QTcpSocket>
 
 #include "main/frm_press.h"
 #include "main/para_book.h"
@@ -28,7 +27,7 @@ void MainWindowFixture::SetUp() {
 void MainWindowFixture::TearDown() {
   w_.reset();
   frm_press::unload();
-  MeterLink::instance().socket()->abort();
+  MeterLink::instance().net_disconnect();
   MeterLink::instance().link_mode = LinkMode::serial;
   MeterLink::instance().set_hold_port(false);
   qunsetenv("METER_PORTS");
