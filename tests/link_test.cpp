@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -328,7 +330,7 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
     inner = link.TX(0x100, tp_float, 2, fast);
     inner_ms = t.elapsed();
   });
-  const TxResult outer = link.TX(kPage, tp_int16, 2, fast);
+  const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{400, false, nullptr});
   EXPECT_TRUE(outer.ok);
   EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
   EXPECT_FALSE(inner.ok);
@@ -480,6 +482,45 @@ TEST(PacedLink, LongBlockAtLowBaudRateSucceeds) {
     EXPECT_GE(ms, 1700);
     EXPECT_EQ(get_int(link.rx_buf(), 0, 3), int16_t(s.reg(6)));
   }
+}
+
+// The connection's signals tell how it ended: the link's own close is not reported.
+TEST(NetworkConnection, SignalsTellHowItEnded) {
+  MeterLink& link = MeterLink::instance();
+  link.net_disconnect();
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QSignalSpy connected(&link, &MeterLink::net_connected);
+  QSignalSpy closed(&link, &MeterLink::net_closed);
+  QSignalSpy failed(&link, &MeterLink::net_failed);
+  // Connects; the server's side of the connection.
+  auto open = [&]() -> QTcpSocket* {
+    link.net_connect("127.0.0.1", server.serverPort());
+    if (!QTest::qWaitFor([&] { return link.net_state() == QAbstractSocket::ConnectedState; }, 3000)) return nullptr;
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(3000)) return nullptr;
+    return server.nextPendingConnection();
+  };
+
+  ASSERT_NE(open(), nullptr);
+  EXPECT_EQ(connected.size(), 1);
+  link.net_disconnect();
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+
+  QTcpSocket* peer = open();
+  ASSERT_NE(peer, nullptr);
+  peer->close();  // the meter side
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 3000));
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+
+  const quint16 dead = server.serverPort();
+  server.close();
+  link.net_connect("127.0.0.1", dead);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 3000));
+  EXPECT_EQ(failed[0][0].value<QAbstractSocket::SocketError>(), QAbstractSocket::ConnectionRefusedError);
+  EXPECT_FALSE(failed[0][1].toString().isEmpty());
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(connected.size(), 2);
+  EXPECT_EQ(closed.size(), 1);
 }
 
 // Over the network the baud combo is hidden and says nothing of the adapter's pace: the wait
