@@ -1,5 +1,5 @@
 // Link bench against the simulated meter on a pty: live-block read rate beside libmodbus's
-// own client, processor use during a reply wait, and one long block against its wire time.
+// own client, one long block against its wire time, and processor use during a reply wait.
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,6 +116,24 @@ void compare_rates(int baud, int n, double limit) {
   if (limit > 0) targets.push_back({"read_time_ratio_" + std::to_string(baud), theirs / ours, limit});
 }
 
+void long_block() {
+  const int baud = 9600;
+  auto meter = start_meter(baud);
+  aim_link(*meter, baud);
+  const int want = 2 * 1680 + 5;
+  const double wire_ms = want * 10 * 1000.0 / baud;
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = MeterLink::instance().TX2(1, 6, 1680, Profile{3000, false, nullptr});
+  const double ms = double(t.elapsed());
+  const double limit = 1.05 * wire_ms + 50;
+  std::printf("(b) TX2 of 1680 registers at %d baud: %s in %.0f ms, reply wire time %.0f ms, "
+              "limit %.0f ms -> %s\n",
+              baud, r.ok ? "ok" : qPrintable("failed " + r.error), ms, wire_ms, limit,
+              r.ok && ms <= limit ? "within" : "OVER");
+  targets.push_back({"long_block_ms", r.ok ? ms : 1e9, limit});
+}
+
 void cpu_while_waiting() {
   auto meter = start_meter(0);
   aim_link(*meter, 0);
@@ -129,27 +147,9 @@ void cpu_while_waiting() {
   const TxResult r = MeterLink::instance().TX(0x100, tp_float, 54, Profile{1000, false, nullptr});
   const double wall = double(t.elapsed());
   const double cpu = process_cpu_ms() - cpu0;
-  std::printf("(b) read against a silent meter: %s after %.0f ms, CPU %.2f ms = %.3f %% of one core\n",
+  std::printf("(c) read against a silent meter: %s after %.0f ms, CPU %.2f ms = %.3f %% of one core\n",
               r.ok ? "ok?!" : "failed", wall, cpu, 100.0 * cpu / wall);
   targets.push_back({"wait_cpu_percent", 100.0 * cpu / wall, 5});
-}
-
-void long_block() {
-  const int baud = 9600;
-  auto meter = start_meter(baud);
-  aim_link(*meter, baud);
-  const int want = 2 * 1680 + 5;
-  const double wire_ms = want * 10 * 1000.0 / baud;
-  QElapsedTimer t;
-  t.start();
-  const SetResult r = MeterLink::instance().TX2(1, 6, 1680, Profile{3000, false, nullptr});
-  const double ms = double(t.elapsed());
-  const double limit = 1.05 * wire_ms + 50;
-  std::printf("(c) TX2 of 1680 registers at %d baud: %s in %.0f ms, reply wire time %.0f ms, "
-              "limit %.0f ms -> %s\n",
-              baud, r.ok ? "ok" : qPrintable("failed " + r.error), ms, wire_ms, limit,
-              r.ok && ms <= limit ? "within" : "OVER");
-  targets.push_back({"long_block_ms", r.ok ? ms : 1e9, limit});
 }
 
 }  // namespace
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   compare_rates(0, n, 0);
   compare_rates(115200, std::max(n / 5, 20), 1.06);
   compare_rates(9600, 10, 1.03);
-  cpu_while_waiting();
   long_block();
+  cpu_while_waiting();  // last: its time-outs make the next transaction wait for a quiet line
   for (const Target& t : targets)
     std::printf("target %s %.3f %.3f %s\n", t.name.c_str(), t.value, t.limit, t.value <= t.limit ? "ok" : "missed");
   return 0;

@@ -128,7 +128,7 @@ int MeterLink::Impl::wire_ms(int bytes) const {
 // know, it is the interval, which also ends a reply there.
 void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
   const int span = t == &serial ? std::min(wire_ms(late_want) + kQuietMarginMs, interval) : interval;
-  qCDebug(lc_frames) << "waiting for a quiet line," << span << "ms";
+  qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
   idle_ms = span;
   bound_ms = kBoundFactor * span;
   arm(t, Phase::quiet, span);
@@ -147,7 +147,7 @@ void MeterLink::Impl::attempt(Transport* t, const Exchange& x, int interval) {
   idle_ms = interval;
   bound_ms = kBoundFactor * interval;
   arm(t, Phase::reply, t == &serial ? interval + wire_ms(int(x.frame.size()) + want) : interval);
-  qCDebug(lc_frames) << "sent" << hex(x.frame) << "want" << want << "bytes";
+  qCDebug(lc_frames).noquote() << "sent" << hex(x.frame) << "want" << want << "bytes";
   const QString err = t->send(x.frame);
   if (!err.isEmpty()) stop(Status::error, err);
   else if (q.rx_flag_ == rx_wait) wait();
@@ -225,7 +225,7 @@ SetResult MeterLink::Impl::write(uint8_t hi, uint8_t lo, const ValBuf& val, cons
 void MeterLink::Impl::on_arrived(Transport* t) {
   if (t != active || phase == Phase::quiet) {  // no reply is awaited: the bytes are stale
     const QByteArray stale = t->take();
-    qCDebug(lc_frames) << "dropped" << hex(stale);
+    qCDebug(lc_frames).noquote() << "dropped" << hex(stale);
     if (t == active) extend();  // the line is not quiet yet
     return;
   }
@@ -241,7 +241,7 @@ void MeterLink::Impl::on_arrived(Transport* t) {
   const bool whole = t == &serial || check_all;
   const QByteArrayView judged = whole ? QByteArrayView(bytes) : QByteArrayView(bytes).first(want);
   const bool good = reply_ok(judged);
-  qCDebug(lc_frames) << "reply" << hex(bytes) << (good ? "good" : "bad");
+  qCDebug(lc_frames).noquote() << "reply" << hex(bytes) << (good ? "good" : "bad");
   end_attempt(good ? rx_ok : rx_bad);
 }
 
@@ -254,11 +254,11 @@ void MeterLink::Impl::on_timeout() {
   timed_out = true;
   if (active == &serial && serial.available() > 0) {
     q.rx_buf_ = serial.take();
-    qCDebug(lc_frames) << "time-out, part of a reply" << hex(q.rx_buf_);
+    qCDebug(lc_frames).noquote() << "time-out, part of a reply" << hex(q.rx_buf_);
     end_attempt(rx_bad);
     return;
   }
-  qCDebug(lc_frames) << "time-out, no reply";
+  qCDebug(lc_frames).noquote() << "time-out, no reply";
   q.rx_len_ = 0;
   end_attempt(rx_none);
 }
@@ -268,7 +268,7 @@ void MeterLink::Impl::stop(Status why, const QString& description) {
   if (stopped != Status::ok) return;
   stopped = why;
   stop_error = description;
-  qCDebug(lc_frames) << "stopped:" << description;
+  qCDebug(lc_frames).noquote() << "stopped:" << description;
   if (phase == Phase::reply && q.rx_flag_ == rx_wait) q.rx_flag_ = rx_none;
   end_wait();
 }

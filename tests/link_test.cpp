@@ -619,7 +619,6 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
   EXPECT_EQ(words(), expected(kB));
   ASSERT_EQ(s.requests().size(), 3u);
   EXPECT_EQ(s.requests()[2].start, kB);
-  settle(50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, LateReply, ::testing::Values(LinkMode::serial, LinkMode::network),
