@@ -1,5 +1,6 @@
 // Link bench against the simulated meter on a pty: live-block read rate beside libmodbus's
-// own client, processor use during a reply wait, and one long block against its wire time.
+// own client, one long block against its wire time, and processor use during a reply wait.
+// The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <modbus.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "link/link.h"
 #include "sim/meter_sim.h"
@@ -17,6 +20,13 @@
 using namespace meter;
 
 namespace {
+
+struct Target {
+  std::string name;
+  double value;
+  double limit;  // the value may not exceed it
+};
+std::vector<Target> targets;
 
 double process_cpu_ms() {
   rusage u{};
@@ -84,22 +94,44 @@ double libmodbus_rate(const sim::MeterSim& s, int n, int baud) {
   return n / secs;
 }
 
-void compare_rates(int baud, int n) {
+// Per-read time of the link, the port opened and closed around each read, over libmodbus's
+// with its port kept open; limit 0 sets no target.
+void compare_rates(int baud, int n, double limit) {
   auto meter = start_meter(baud);
   aim_link(*meter, baud);
   // Rounds alternate and the best of each counts: the machine is shared.
+  constexpr int kRounds = 5;
   double ours = 0, held = 0, theirs = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     ours = std::max(ours, link_rate(n, false));
     held = std::max(held, link_rate(n, true));
     theirs = std::max(theirs, libmodbus_rate(*meter, n, baud));
   }
-  const char* speed = baud ? "9600 baud" : "full speed";
-  std::printf("(a) %s, %d reads of 54 registers, best of 3 rounds:\n", speed, n);
+  const std::string speed = baud ? std::to_string(baud) + " baud" : "full speed";
+  std::printf("(a) %s, %d reads of 54 registers, best of %d rounds:\n", speed.c_str(), n, kRounds);
   std::printf("    link TX (port per read) %8.1f/s   libmodbus %8.1f/s   time ratio %.3f\n", ours,
               theirs, theirs / ours);
   std::printf("    link TX (port held)     %8.1f/s                          time ratio %.3f\n", held,
               theirs / held);
+  if (limit > 0) targets.push_back({"read_time_ratio_" + std::to_string(baud), theirs / ours, limit});
+}
+
+void long_block() {
+  const int baud = 9600;
+  auto meter = start_meter(baud);
+  aim_link(*meter, baud);
+  const int want = 2 * 1680 + 5;
+  const double wire_ms = want * 10 * 1000.0 / baud;
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = MeterLink::instance().TX2(1, 6, 1680, Profile{3000, false, nullptr});
+  const double ms = double(t.elapsed());
+  const double limit = 1.05 * wire_ms + 50;
+  std::printf("(b) TX2 of 1680 registers at %d baud: %s in %.0f ms, reply wire time %.0f ms, "
+              "limit %.0f ms -> %s\n",
+              baud, r.ok ? "ok" : qPrintable("failed " + r.error), ms, wire_ms, limit,
+              r.ok && ms <= limit ? "within" : "OVER");
+  targets.push_back({"long_block_ms", r.ok ? ms : 1e9, limit});
 }
 
 void cpu_while_waiting() {
@@ -115,24 +147,9 @@ void cpu_while_waiting() {
   const TxResult r = MeterLink::instance().TX(0x100, tp_float, 54, Profile{1000, false, nullptr});
   const double wall = double(t.elapsed());
   const double cpu = process_cpu_ms() - cpu0;
-  std::printf("(b) read against a silent meter: %s after %.0f ms, CPU %.2f ms = %.3f %% of one core\n",
+  std::printf("(c) read against a silent meter: %s after %.0f ms, CPU %.2f ms = %.3f %% of one core\n",
               r.ok ? "ok?!" : "failed", wall, cpu, 100.0 * cpu / wall);
-}
-
-void long_block() {
-  const int baud = 9600;
-  auto meter = start_meter(baud);
-  aim_link(*meter, baud);
-  const int want = 2 * 1680 + 5;
-  const double wire_ms = want * 10 * 1000.0 / baud;
-  QElapsedTimer t;
-  t.start();
-  const SetResult r = MeterLink::instance().TX2(1, 6, 1680, Profile{3000, false, nullptr});
-  const double ms = double(t.elapsed());
-  std::printf("(c) TX2 of 1680 registers at %d baud: %s in %.0f ms, reply wire time %.0f ms, "
-              "limit %.0f ms -> %s\n",
-              baud, r.ok ? "ok" : qPrintable("failed " + r.error), ms, wire_ms, 1.05 * wire_ms + 50,
-              r.ok && ms <= 1.05 * wire_ms + 50 ? "within" : "OVER");
+  targets.push_back({"wait_cpu_percent", 100.0 * cpu / wall, 5});
 }
 
 }  // namespace
@@ -140,9 +157,12 @@ void long_block() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 500;
-  compare_rates(0, n);
-  compare_rates(9600, 10);
-  cpu_while_waiting();
+  compare_rates(0, n, 0);
+  compare_rates(115200, std::max(n / 5, 20), 1.06);
+  compare_rates(9600, 10, 1.03);
   long_block();
+  cpu_while_waiting();  // last: its time-outs make the next transaction wait for a quiet line
+  for (const Target& t : targets)
+    std::printf("target %s %.3f %.3f %s\n", t.name.c_str(), t.value, t.limit, t.value <= t.limit ? "ok" : "missed");
   return 0;
 }

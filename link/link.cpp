@@ -1,16 +1,35 @@
 #include "link/link.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
+#include "link/frame_log.h"
 #include "link/frames.h"
 #include "link/net_transport.h"
 #include "core/rounding.h"
 #include "link/serial_transport.h"
 
 namespace meter {
+
+namespace {
+
+constexpr int kQuietMarginMs = 50;  // beyond a late reply's wire time
+constexpr int kBoundFactor = 10;    // a wait that bytes keep alive ends at this many intervals
+
+QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+Status status_of(int16_t flag) {
+  switch (flag) {
+    case rx_ok: return Status::ok;
+    case rx_bad: return Status::bad_reply;
+    default: return Status::no_reply;
+  }
+}
+
+}  // namespace
 
 // One transaction's request, the length of its reply and how many attempts it may make.
 struct Exchange {
@@ -34,35 +53,52 @@ class MeterLink::Impl {
   QMetaObject::Connection owner_watch;
 
  private:
+  enum class Phase { idle, quiet, reply };
+
   QString ready(Transport*& t);
-  int timeout_ms(int interval, int sent) const;
+  int wire_ms(int bytes) const;
+  void wait_quiet(Transport* t, int interval);
+  void attempt(Transport* t, const Exchange& x, int interval);
+  void arm(Transport* t, Phase p, int ms);
+  void wait();
+  void extend();
   void on_arrived(Transport* t);
   void on_timeout();
+  void stop(Status why, const QString& description);
+  void end_wait();
   void end_attempt(int16_t flag);
 
   QTimer timer;
-  Transport* active = nullptr;  // transport of the attempt that waits; null when none waits
+  QElapsedTimer since;          // from the send, or from the start of a quiet wait
+  Transport* active = nullptr;  // transport of the wait under way; null when none waits
+  Phase phase = Phase::idle;
   QEventLoop* loop = nullptr;
   int want = 0;
   bool check_all = false;
-  QString stop_error;           // abort or a broken channel: no further attempts
+  int idle_ms = 0;              // network reply, and quiet line: the span without a byte that ends it
+  int bound_ms = 0;             // ... and the whole wait at the most
+  bool timed_out = false;       // an attempt of this transaction ended by its time-out
+  int late_want = 0;            // length of a reply that may still come late; 0 when none
+  Status stopped = Status::ok;  // abort or a broken channel: no further attempts
+  QString stop_error;
 };
 
-MeterLink::Impl::Impl(MeterLink& link) : q(link), net(link.socket_) {
+MeterLink::Impl::Impl(MeterLink& link) : q(link) {
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer, &QTimer::timeout, &q, [this] { on_timeout(); });
   for (Transport* t : {static_cast<Transport*>(&serial), static_cast<Transport*>(&net)}) {
     QObject::connect(t, &Transport::arrived, &q, [this, t] { on_arrived(t); });
     QObject::connect(t, &Transport::line_error, &q, [this, t] {
-      if (t == active) end_attempt(rx_bad);
+      if (t == active && phase == Phase::reply) end_attempt(rx_bad);
     });
     QObject::connect(t, &Transport::lost, &q, [this, t](const QString& why) {
-      if (t != active) return;
-      stop_error = why;
-      end_attempt(rx_none);
+      if (t == active) stop(Status::error, why);
     });
   }
+  QObject::connect(&net, &NetTransport::connected, &q, &MeterLink::net_connected);
+  QObject::connect(&net, &NetTransport::closed, &q, &MeterLink::net_closed);
+  QObject::connect(&net, &NetTransport::failed, &q, &MeterLink::net_failed);
 }
 
 // The transport of this attempt, made ready to send: the serial port is set up from com_set.
@@ -79,54 +115,100 @@ QString MeterLink::Impl::ready(Transport*& t) {
   return serial.prepare();
 }
 
-// A long block at a low baud rate takes longer than the window's interval: add its wire time.
-// Over the network too: the meter's adapter still speaks to it at that baud rate.
-int MeterLink::Impl::timeout_ms(int interval, int sent) const {
-  if (q.com_set[2] <= 0) return interval;
-  const int64_t bits = int64_t(sent + want) * 10;
-  return interval + int((bits * 1000 + q.com_set[2] - 1) / q.com_set[2]);
+// Time that bytes take on the serial line at its baud rate, 10 bits a byte.
+int MeterLink::Impl::wire_ms(int bytes) const {
+  if (q.com_set[2] <= 0) return 0;
+  const int64_t ms = (int64_t(bytes) * 10 * 1000 + q.com_set[2] - 1) / q.com_set[2];
+  return int(std::min<int64_t>(ms, INT32_MAX / 2));
+}
+
+// Waits until no byte has come for a span and drops what came: a late reply to an attempt
+// that timed out would pass for the reply to the next request when both have its length.
+// The span is the late reply's wire time and a margin; over the network, whose pace we do not
+// know, it is the interval, which also ends a reply there.
+void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
+  const int span = t == &serial ? std::min(wire_ms(late_want) + kQuietMarginMs, interval) : interval;
+  qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
+  idle_ms = span;
+  bound_ms = kBoundFactor * span;
+  arm(t, Phase::quiet, span);
+  wait();
+  t->discard();
+  if (stopped == Status::ok) late_want = 0;
+}
+
+void MeterLink::Impl::attempt(Transport* t, const Exchange& x, int interval) {
+  t->discard();
+  q.rx_len_ = t == &net ? want : 0;
+  q.rx_flag_ = rx_wait;
+  // Serial: the interval after the request and the reply have had their time on the wire.
+  // Network: the adapter paces the reply at a rate we do not know, so the wait ends the
+  // interval after the last bytes came.
+  idle_ms = interval;
+  bound_ms = kBoundFactor * interval;
+  arm(t, Phase::reply, t == &serial ? interval + wire_ms(int(x.frame.size()) + want) : interval);
+  qCDebug(lc_frames).noquote() << "sent" << hex(x.frame) << "want" << want << "bytes";
+  const QString err = t->send(x.frame);
+  if (!err.isEmpty()) stop(Status::error, err);
+  else if (q.rx_flag_ == rx_wait) wait();
+}
+
+// Set before the send: a channel that breaks while sending ends this wait.
+void MeterLink::Impl::arm(Transport* t, Phase p, int ms) {
+  active = t;
+  phase = p;
+  since.start();
+  timer.start(ms);
+}
+
+void MeterLink::Impl::wait() {
+  QEventLoop l;
+  loop = &l;
+  l.exec();
+  loop = nullptr;
+}
+
+// Bytes came: the wait runs on for the idle span from now, but not beyond its bound.
+void MeterLink::Impl::extend() {
+  const qint64 left = bound_ms - since.elapsed();
+  timer.start(int(std::clamp<qint64>(left, 0, idle_ms)));
 }
 
 SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
   if (q.waiting_ || (q.op_owner_ && p.owner && p.owner != q.op_owner_))
-    return {false, link_error::busy};
+    return {false, link_error::busy, Status::busy};
   q.waiting_ = true;
   emit q.transaction_started();
   q.tx_buf_ = x.frame;
   want = x.want;
   check_all = p.check_all;
+  timed_out = false;
+  stopped = Status::ok;
   stop_error.clear();
 
   SetResult r;
   for (int k = 0; k < x.attempts && !r.ok; ++k) {
     q.rx_buf_.clear();
     Transport* t = nullptr;
-    QString err = ready(t);
-    if (err.isEmpty()) {
-      t->discard();
-      q.rx_len_ = t == &net ? want : 0;
-      q.rx_flag_ = rx_wait;
-      active = t;
-      timer.start(timeout_ms(p.interval_ms, int(x.frame.size())));
-      err = t->send(x.frame);
-    }
-    if (err.isEmpty() && q.rx_flag_ == rx_wait) {
-      QEventLoop wait;
-      loop = &wait;
-      wait.exec();
-      loop = nullptr;
-    }
-    if (err.isEmpty()) err = stop_error;
+    const QString err = ready(t);
     if (!err.isEmpty()) {
-      r.error = err;
-      if (q.rx_flag_ == rx_wait) q.rx_flag_ = rx_none;
+      stop(Status::error, err);
+    } else {
+      if (late_want > 0) wait_quiet(t, p.interval_ms);
+      if (stopped == Status::ok) attempt(t, x, p.interval_ms);
+    }
+    if (stopped != Status::ok) {
+      r = {false, stop_error, stopped};
       if (t == &serial) serial.close();
       break;
     }
     r.ok = q.rx_flag_ == rx_ok;
+    r.status = status_of(q.rx_flag_);
   }
+  if (timed_out) late_want = want;
   timer.stop();
   active = nullptr;
+  phase = Phase::idle;
   q.rx_len_ = 0;
   if (!hold) serial.close();
   q.waiting_ = false;
@@ -136,16 +218,21 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
 
 SetResult MeterLink::Impl::write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p) {
   const auto frame = wr_frame(q.com_set[0], hi, lo, val);
-  if (!frame) return {false, link_error::overflow};
+  if (!frame) return {false, link_error::overflow, Status::error};
   return run({*frame, wr_reply_len, 1}, p);
 }
 
 void MeterLink::Impl::on_arrived(Transport* t) {
-  if (t != active) {  // nothing waits on this channel: the bytes are stale
-    t->discard();
+  if (t != active || phase == Phase::quiet) {  // no reply is awaited: the bytes are stale
+    const QByteArray stale = t->take();
+    qCDebug(lc_frames).noquote() << "dropped" << hex(stale);
+    if (t == active) extend();  // the line is not quiet yet
     return;
   }
-  if (t->available() < want) return;
+  if (t->available() < want) {
+    if (t == &net) extend();
+    return;
+  }
   const QByteArray bytes = t->take();
   q.rx_buf_ = bytes;
   q.rx_len_ = 0;
@@ -153,31 +240,54 @@ void MeterLink::Impl::on_arrived(Transport* t) {
   // expected length is judged, unless the window checks every byte taken.
   const bool whole = t == &serial || check_all;
   const QByteArrayView judged = whole ? QByteArrayView(bytes) : QByteArrayView(bytes).first(want);
-  end_attempt(reply_ok(judged) ? rx_ok : rx_bad);
+  const bool good = reply_ok(judged);
+  qCDebug(lc_frames).noquote() << "reply" << hex(bytes) << (good ? "good" : "bad");
+  end_attempt(good ? rx_ok : rx_bad);
 }
 
 void MeterLink::Impl::on_timeout() {
   if (!active) return;
+  if (phase == Phase::quiet) {
+    end_wait();
+    return;
+  }
+  timed_out = true;
   if (active == &serial && serial.available() > 0) {
     q.rx_buf_ = serial.take();
+    qCDebug(lc_frames).noquote() << "time-out, part of a reply" << hex(q.rx_buf_);
     end_attempt(rx_bad);
     return;
   }
+  qCDebug(lc_frames).noquote() << "time-out, no reply";
   q.rx_len_ = 0;
   end_attempt(rx_none);
 }
 
-void MeterLink::Impl::end_attempt(int16_t flag) {
-  q.rx_flag_ = flag;
+// No further attempts: the wait under way ends at once.
+void MeterLink::Impl::stop(Status why, const QString& description) {
+  if (stopped != Status::ok) return;
+  stopped = why;
+  stop_error = description;
+  qCDebug(lc_frames).noquote() << "stopped:" << description;
+  if (phase == Phase::reply && q.rx_flag_ == rx_wait) q.rx_flag_ = rx_none;
+  end_wait();
+}
+
+void MeterLink::Impl::end_wait() {
   timer.stop();
   active = nullptr;
+  phase = Phase::idle;
   if (loop) loop->quit();
+}
+
+void MeterLink::Impl::end_attempt(int16_t flag) {
+  q.rx_flag_ = flag;
+  end_wait();
 }
 
 void MeterLink::Impl::abort() {
   if (!active) return;
-  stop_error = link_error::aborted;
-  end_attempt(rx_none);
+  stop(Status::aborted, link_error::aborted);
 }
 
 MeterLink& MeterLink::instance() {
@@ -185,10 +295,7 @@ MeterLink& MeterLink::instance() {
   return *link;
 }
 
-MeterLink::MeterLink(QObject* parent) : QObject(parent) {
-  socket_ = new QTcpSocket(this);
-  d_ = new Impl(*this);
-}
+MeterLink::MeterLink(QObject* parent) : QObject(parent) { d_ = new Impl(*this); }
 
 MeterLink::~MeterLink() { delete d_; }
 
@@ -201,6 +308,12 @@ QString MeterLink::settings_string() const { return QString::number(com_set[2]) 
 QString MeterLink::wire_settings() const { return d_->serial.wire_settings(); }
 
 bool MeterLink::port_open() const { return d_->serial.is_open(); }
+
+void MeterLink::net_connect(const QString& host, quint16 port) { d_->net.connect_to(host, port); }
+
+void MeterLink::net_disconnect() { d_->net.disconnect_now(); }
+
+QAbstractSocket::SocketState MeterLink::net_state() const { return d_->net.state(); }
 
 TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
   TxResult r;
@@ -215,6 +328,7 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
     return r;
   }
   const SetResult s = d_->run({*frame, rd_reply_len(cnt), 3}, p);
+  r.status = s.status;
   if (!s.ok) {
     r.error = s.error;
     return r;
@@ -231,7 +345,10 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
     } else if (const auto f = get_float(rx_buf_, k, 3)) {
       x = *f;
     }
-    if (!x) return r;  // a reply too short to decode is a failed read
+    if (!x) {  // a reply too short to decode is a failed read
+      r.status = Status::bad_reply;
+      return r;
+    }
     v.push_back(*x);
   }
   r.ok = true;
@@ -241,27 +358,27 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
 
 SetResult MeterLink::TX2(int slave, int32_t start, int cnt, const Profile& p) {
   if (start < 0) start += 65536;
-  if (cnt < 1) return {false, link_error::bad_argument};
+  if (cnt < 1) return {false, link_error::bad_argument, Status::error};
   const auto frame = rd_frame(slave, start, cnt);
-  if (!frame) return {false, link_error::overflow};
+  if (!frame) return {false, link_error::overflow, Status::error};
   return d_->run({*frame, rd_reply_len(cnt), 3}, p);
 }
 
 SetResult MeterLink::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p) {
   if (kind != 1) return d_->write(hi, lo, put_float(float(v)), p);
   const auto n = round32(v);
-  if (!n) return {false, link_error::overflow};
+  if (!n) return {false, link_error::overflow, Status::error};
   return d_->write(hi, lo, put_long(*n), p);
 }
 
 SetResult MeterLink::lock_set(int64_t pg, const Profile& p) {
   // Page words are 32-bit patterns: 80000000 hex may come as 2147483648 or as INT32_MIN.
-  if (pg < INT32_MIN || pg > int64_t(UINT32_MAX)) return {false, link_error::overflow};
+  if (pg < INT32_MIN || pg > int64_t(UINT32_MAX)) return {false, link_error::overflow, Status::error};
   return d_->write(0, 0, put_long(int32_t(uint32_t(pg))), p);
 }
 
 SetResult MeterLink::write_frame(const QByteArray& frame, int want, const Profile& p) {
-  if (frame.isEmpty() || want < 1) return {false, link_error::bad_argument};
+  if (frame.isEmpty() || want < 1) return {false, link_error::bad_argument, Status::error};
   return d_->run({frame, want, 1}, p);
 }
 

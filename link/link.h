@@ -1,15 +1,15 @@
 #pragma once
 // The one Modbus RTU master of the process: a transaction (attempts, wait,
 // time-out, reply state) over the serial port or the TCP socket.
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
-class QTcpSocket;
+#include "link/result.h"
 
 namespace meter {
 
@@ -31,25 +31,9 @@ inline const QString aborted = QStringLiteral("通讯已中止");
 
 // What a window's copy of the transaction routines differs in.
 struct Profile {
-  int interval_ms = 1000;   // reply time-out before the wire time of the reply
+  int interval_ms = 1000;   // reply time-out: serial before the wire time, network after the last byte
   bool check_all = false;   // network: judge every byte taken, not only the expected length
   QObject* owner = nullptr; // caller's window: refused while another window's operation runs
-};
-
-// Result of a read: `v` holds the values (16/32-bit integers exactly), or `tx_fail`
-// ({0}, ok false). `error` describes a failure that was not a plain bad or missing reply.
-struct TxResult {
-  bool ok = false;
-  std::vector<double> v{0.0};
-  QString error;
-  int upper() const { return int(v.size()) - 1; }
-};
-
-// Result of a write or a block read.
-struct SetResult {
-  bool ok = false;
-  QString error;
-  explicit operator bool() const { return ok; }
 };
 
 class MeterLink : public QObject {
@@ -70,10 +54,18 @@ class MeterLink : public QObject {
   QString wire_settings() const;
   bool port_open() const;
 
-  QTcpSocket* socket() const { return socket_; }
+  // The TCP connection of the network link. The outcome of a connect comes as net_connected()
+  // or net_failed(); the link's own close (net_disconnect) is not reported.
+  void net_connect(const QString& host, quint16 port);
+  void net_disconnect();
+  QAbstractSocket::SocketState net_state() const;
 
   // Transactions: reads make up to 3 attempts, writes one. Each returns only when its exchange
-  // has ended; a call while another transaction waits fails at once with link_error::busy.
+  // has ended; a call while another transaction waits fails at once with Status::busy.
+  // Serial: an attempt times out after the profile's interval plus the wire time of request
+  // and reply at the baud rate. Network: after the interval without a byte, at most ten
+  // intervals from the send. After a transaction in which an attempt timed out, the next one
+  // first waits for a quiet line, so that a late reply is not taken for its own.
   // Read cnt registers from addr (1..255; even for 32-bit types).
   TxResult TX(int32_t addr, uint8_t tp, int cnt, const Profile& p = Profile{});
   // Block read of cnt registers (up to 1680) from start (negative: +65536); reply stays in rx_buf.
@@ -107,13 +99,16 @@ class MeterLink : public QObject {
  signals:
   void transaction_started();
   void transaction_finished();
+  void net_connected();
+  void net_closed();  // by the meter side
+  // The connection could not be made or broke; it is closed again.
+  void net_failed(QAbstractSocket::SocketError kind, const QString& description);
 
  private:
   explicit MeterLink(QObject* parent = nullptr);
   class Impl;
   friend class Impl;
   Impl* d_ = nullptr;
-  QTcpSocket* socket_ = nullptr;
   int16_t rx_flag_ = rx_none;
   int32_t rx_len_ = 0;
   QByteArray rx_buf_;

@@ -1,6 +1,6 @@
 #pragma once
-// The TCP socket under the link; it carries the bare RTU frame. The socket belongs to the
-// link; the connection panel connects and disconnects it.
+// The TCP connection to the meter's network adapter; it carries the bare RTU frame. The link
+// owns it; the connection panel connects and disconnects it and hears how it ends.
 #include <QTcpSocket>
 
 #include "link/transport.h"
@@ -10,15 +10,30 @@ namespace meter {
 class NetTransport : public Transport {
   Q_OBJECT
  public:
-  explicit NetTransport(QTcpSocket* socket, QObject* parent = nullptr);
+  explicit NetTransport(QObject* parent = nullptr);
   QString prepare() override;  // the socket must be connected
   void discard() override;
   QString send(const QByteArray& frame) override;
   qint64 available() const override;
   QByteArray take() override;
 
+  // Starts connecting; the outcome comes as connected() or failed().
+  void connect_to(const QString& host, quint16 port);
+  // Our own close: no closed() follows.
+  void disconnect_now();
+  QAbstractSocket::SocketState state() const { return socket_.state(); }
+
+ signals:
+  void connected();
+  void closed();  // by the meter side
+  // The connection could not be made or broke; the socket is closed again.
+  void failed(QAbstractSocket::SocketError kind, const QString& description);
+
  private:
-  QTcpSocket* socket_;
+  void on_error(QAbstractSocket::SocketError kind);
+
+  QTcpSocket socket_;
+  bool closing_ = false;
 };
 
 }  // namespace meter

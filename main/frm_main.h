@@ -81,7 +81,7 @@ class frm_main : public MeterWindow {
   void btnconect_Click();
   void Winsock1_Connect();
   void Winsock1_Close();
-  void Winsock1_Error(QAbstractSocket::SocketError error);
+  void Winsock1_Error(QAbstractSocket::SocketError error, const QString& description);
   void Timer3_Timer();
 
   void Form_Resize();
@@ -137,7 +137,6 @@ class frm_main : public MeterWindow {
   void hold_port();   // korvin: the port stays open across this window's transactions
   void close_port();
 
-  bool closing_socket_ = false;
 };
 
 }  // namespace meter

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "harmonics/frm_xb.h"
@@ -34,14 +33,13 @@ void frm_main::wire_commands() {
 
   // Without a connection the patrol's buttons, "停止" among them, are disabled: the patrol ends
   // with the connection instead of ticking on out of reach.
-  QTcpSocket* socket = MeterLink::instance().socket();
   auto lost = [this] {
     if (!patrol_on()) return;
     patrol_stop();
     set_reading_buttons(false);
   };
-  connect(socket, &QTcpSocket::disconnected, this, lost);
-  connect(socket, &QTcpSocket::errorOccurred, this, lost);
+  connect(&MeterLink::instance(), &MeterLink::net_closed, this, lost);
+  connect(&MeterLink::instance(), &MeterLink::net_failed, this, lost);
 }
 
 bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }
@@ -88,15 +86,16 @@ void frm_main::Command1_Click(int index) {
 }
 
 bool frm_main::page_check() {
-  if (!lock_set(0)) {
-    if (!closing()) msg_ok(this, QStringLiteral("锁定0页数据失败！"));
+  const SetResult locked = lock_set(0);
+  if (!locked) {
+    if (!closing()) msg_ok(this, fail_text(QStringLiteral("锁定0页数据失败！"), locked));
     return false;
   }
   const TxResult r = TX(0, tp_int16, 2);
   if (closing()) return false;
   QString message;
   if (r.upper() < 1) {
-    message = QStringLiteral("召测页面信息失败！\n\r");
+    message = fail_text(QStringLiteral("召测页面信息失败！\n\r"), r);
   } else if (const int page = int(r.v[1]) & 255; page != 0) {
     message = QStringLiteral("页面位置为第%1页，请重新定位！").arg(page);
   }

@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "core/format.h"
@@ -34,12 +33,10 @@ void frm_main::wire_panel() {
     });
   connect(btnconect, &CurtButton::Click, this, &frm_main::btnconect_Click);
 
-  QTcpSocket* socket = MeterLink::instance().socket();
-  connect(socket, &QTcpSocket::connected, this, &frm_main::Winsock1_Connect);
-  connect(socket, &QTcpSocket::disconnected, this, [this] {
-    if (!closing_socket_) Winsock1_Close();
-  });
-  connect(socket, &QTcpSocket::errorOccurred, this, &frm_main::Winsock1_Error);
+  MeterLink& link = MeterLink::instance();
+  connect(&link, &MeterLink::net_connected, this, &frm_main::Winsock1_Connect);
+  connect(&link, &MeterLink::net_closed, this, &frm_main::Winsock1_Close);
+  connect(&link, &MeterLink::net_failed, this, &frm_main::Winsock1_Error);
   if (Timer3) connect(Timer3, &QTimer::timeout, this, &frm_main::Timer3_Timer);
 }
 
@@ -70,12 +67,7 @@ void frm_main::set_link_choice(bool enabled) {
   for (QRadioButton* option : Option1) option->setEnabled(enabled);
 }
 
-void frm_main::close_socket() {
-  // Our own close is not the meter side closing.
-  closing_socket_ = true;
-  MeterLink::instance().socket()->abort();
-  closing_socket_ = false;
-}
+void frm_main::close_socket() { MeterLink::instance().net_disconnect(); }
 
 void frm_main::Option1_Click(int) {
   const bool serial = Option1[0]->isChecked();
@@ -92,8 +84,10 @@ void frm_main::Option1_Click(int) {
 }
 
 void frm_main::btnconect_Click() {
-  QTcpSocket* socket = MeterLink::instance().socket();
+  MeterLink& link = MeterLink::instance();
   if (btnconect->text() == kDisconnect) {
+    // The reading buttons go off, "停止" among them: the patrol ends.
+    if (patrol_on()) patrol_stop();
     close_socket();
     set_reading_buttons(false);
     btnconect->setText(kConnect);
@@ -105,11 +99,11 @@ void frm_main::btnconect_Click() {
   bool ok = false;
   const double port = QLocale::c().toDouble(Text2[1]->text().trimmed(), &ok);
   const std::optional<int32_t> p = ok ? round32(port) : std::nullopt;
-  if (socket->state() != QAbstractSocket::UnconnectedState || !p || *p < 0 || *p > 65535) {
+  if (link.net_state() != QAbstractSocket::UnconnectedState || !p || *p < 0 || *p > 65535) {
     close_socket();
     return;
   }
-  socket->connectToHost(Text2[0]->text(), quint16(*p));
+  link.net_connect(Text2[0]->text(), quint16(*p));
 }
 
 void frm_main::Winsock1_Connect() {
@@ -125,11 +119,8 @@ void frm_main::Winsock1_Close() {
   if (Timer3) Timer3->stop();
 }
 
-void frm_main::Winsock1_Error(QAbstractSocket::SocketError error) {
-  // The meter side closing comes as the close event.
-  if (error == QAbstractSocket::RemoteHostClosedError) return;
-  const QString description = MeterLink::instance().socket()->errorString();
-  close_socket();
+// The link has closed the socket already.
+void frm_main::Winsock1_Error(QAbstractSocket::SocketError, const QString& description) {
   set_reading_buttons(false);
   btnconect->setText(kConnect);
   if (Timer3) Timer3->stop();

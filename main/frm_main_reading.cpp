@@ -45,7 +45,7 @@ void frm_main::pt_call() {
     const TxResult r = TX(block.first_register, tp_float, block.registers);
     if (closing()) return;  // "退出" during the wait: the windows are going
     if (r.upper() < 1) {
-      frm_press::get().show_result(op_title + QStringLiteral("失败!"));
+      frm_press::get().show_result(fail_text(op_title + QStringLiteral("失败!"), r));
       return;
     }
     frm_press::get().show_result(op_title + QStringLiteral("成功!"));

@@ -70,7 +70,7 @@ class ConnectionPanel : public ::testing::Test {
     w_ = std::make_unique<frm_main>(kVelmar);
   }
   void TearDown() override {
-    MeterLink::instance().socket()->abort();
+    MeterLink::instance().net_disconnect();
     MeterLink::instance().link_mode = LinkMode::serial;
   }
 
@@ -120,7 +120,7 @@ TEST_F(ConnectionPanel, ConnectAndDisconnectWithTheButton) {
 
   w_->btnconect_Click();
   expect_state(*w_, {true, false, true, "连接", true, false});
-  EXPECT_EQ(MeterLink::instance().socket()->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(MeterLink::instance().net_state(), QAbstractSocket::UnconnectedState);
   EXPECT_TRUE(seam_->asked().empty());
 }
 
@@ -147,12 +147,19 @@ TEST_F(ConnectionPanel, SocketErrorShowsItsDescription) {
   choose(1);
   const quint16 dead = server_.serverPort();
   server_.close();
+  QSignalSpy failed(&MeterLink::instance(), &MeterLink::net_failed);
   connect_to(dead);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !seam_->asked().empty(); }, 5000));
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_EQ(failed[0][0].value<QAbstractSocket::SocketError>(), QAbstractSocket::ConnectionRefusedError);
+  // The description is the platform's, in the user's language.
+  const QString description = failed[0][1].toString();
+  EXPECT_FALSE(description.isEmpty());
   ASSERT_EQ(seam_->asked().size(), 1u);
-  EXPECT_EQ(seam_->asked()[0].text, "Connection refused");
+  EXPECT_EQ(seam_->asked()[0].text, description);
   EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::ok);
   expect_state(*w_, kNetwork);
+  EXPECT_EQ(MeterLink::instance().net_state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(ConnectionPanel, BadPortOrSecondClickClosesSilently) {
@@ -161,11 +168,11 @@ TEST_F(ConnectionPanel, BadPortOrSecondClickClosesSilently) {
   for (const QString& port : {"abc", "", "70000", "-1"}) {
     w_->Text2[1]->setText(port);
     w_->btnconect_Click();
-    EXPECT_EQ(MeterLink::instance().socket()->state(), QAbstractSocket::UnconnectedState) << port.toStdString();
+    EXPECT_EQ(MeterLink::instance().net_state(), QAbstractSocket::UnconnectedState) << port.toStdString();
   }
   connect_to(server_.serverPort());
   w_->btnconect_Click();  // still connecting
-  EXPECT_EQ(MeterLink::instance().socket()->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(MeterLink::instance().net_state(), QAbstractSocket::UnconnectedState);
   QTest::qWait(200);
   expect_state(*w_, kNetwork);
   EXPECT_TRUE(seam_->asked().empty());

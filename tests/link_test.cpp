@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSerialPort>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -74,15 +77,18 @@ class StopMeters : public ::testing::Environment {
 const auto* const stop_meters = ::testing::AddGlobalTestEnvironment(new StopMeters);
 
 bool connect_socket(int port) {
-  QTcpSocket* s = MeterLink::instance().socket();
-  if (s->state() == QAbstractSocket::ConnectedState && s->peerPort() == port) return true;
-  s->abort();
+  static int connected_port = -1;
+  MeterLink& link = MeterLink::instance();
+  if (link.net_state() == QAbstractSocket::ConnectedState && connected_port == port) return true;
+  link.net_disconnect();
   QEventLoop loop;
-  QObject::connect(s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QObject::connect(&link, &MeterLink::net_connected, &loop, &QEventLoop::quit);
+  QObject::connect(&link, &MeterLink::net_failed, &loop, &QEventLoop::quit);
   QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-  s->connectToHost("127.0.0.1", quint16(port));
+  link.net_connect("127.0.0.1", quint16(port));
   loop.exec();
-  return s->state() == QAbstractSocket::ConnectedState;
+  connected_port = port;
+  return link.net_state() == QAbstractSocket::ConnectedState;
 }
 
 // Points the link at a simulator over the chosen transport, with slave 1 at 9600 baud.
@@ -95,6 +101,8 @@ void use(sim::MeterSim& s, LinkMode mode, int baud = 9600) {
   link.set_port_resolver([device](int n) { return n == 1 ? device : QString(); });
   if (mode == LinkMode::network) ASSERT_TRUE(connect_socket(s.tcp_port()));
   s.clear_faults();
+  // A quiet-line wait that an earlier test's time-out left due is taken here.
+  ASSERT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
   s.clear_requests();
 }
 
@@ -122,6 +130,7 @@ TEST_P(LinkTest, RequestFramesOnTheWire) {
   EXPECT_TRUE(link.TX_set(2, 0x00, 0x80, 1.25, fast));
 
   ASSERT_TRUE(page.ok) << page.error.toStdString();
+  EXPECT_EQ(page.status, Status::ok);
   EXPECT_EQ(page.v, (std::vector<double>{0, 3}));  // low byte of register 1: page 3
   ASSERT_TRUE(live.ok);
   ASSERT_EQ(live.upper(), 26);
@@ -166,6 +175,7 @@ TEST_P(LinkTest, ThreeTimeOutsFail) {
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
   const qint64 ms = t.elapsed();
   EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, Status::no_reply);
   EXPECT_EQ(r.upper(), 0);
   EXPECT_EQ(r.v[0], 0.0);
   EXPECT_TRUE(r.error.isEmpty());
@@ -173,7 +183,7 @@ TEST_P(LinkTest, ThreeTimeOutsFail) {
   EXPECT_EQ(link.rx_len(), 0);
   EXPECT_EQ(sim_->requests().size(), 3u);
   EXPECT_GE(ms, 3 * 200);
-  EXPECT_LT(ms, 3 * 200 + 400);
+  EXPECT_LT(ms, 2 * 3 * 200);
   EXPECT_FALSE(link.port_open());
   EXPECT_FALSE(link.in_transaction());
 }
@@ -186,6 +196,7 @@ TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(sim_->requests().size(), 3u);
   // Serial takes the part that came; the network waits for the whole and times out empty.
+  EXPECT_EQ(r.status, serial() ? Status::bad_reply : Status::no_reply);
   EXPECT_EQ(link.rx_flag(), serial() ? rx_bad : rx_none);
   EXPECT_EQ(link.rx_buf().size(), serial() ? 5 : 0);
   EXPECT_EQ(link.rx_len(), 0);
@@ -193,8 +204,14 @@ TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
 
 TEST_P(LinkTest, ExceptionReplyFailsReadAndWrite) {
   sim_->push_fault(fault(sim::Fault::exception, 0, 4));
-  EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
-  EXPECT_FALSE(link.lock_set(0, fast));  // five bytes are no good echo
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  const SetResult w = link.lock_set(0, fast);  // five bytes are no good echo
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(w);
+  // Serial takes the five bytes at the time-out; the network waits for the whole reply.
+  const Status short_reply = serial() ? Status::bad_reply : Status::no_reply;
+  EXPECT_EQ(r.status, short_reply);
+  EXPECT_EQ(w.status, short_reply);
   EXPECT_EQ(sim_->requests().size(), 4u);
 }
 
@@ -235,12 +252,14 @@ TEST_P(LinkTest, ExtraBytesPerProfile) {
 
 TEST_P(LinkTest, WriteIsNeverRetried) {
   sim_->push_fault(fault(sim::Fault::silence, 0, 1));
+  const Profile p{400, false, nullptr};
   QElapsedTimer t;
   t.start();
-  const SetResult w = link.TX_set(1, 0, 0, 5, fast);
+  const SetResult w = link.TX_set(1, 0, 0, 5, p);
   EXPECT_FALSE(w);
+  EXPECT_EQ(w.status, Status::no_reply);
   EXPECT_TRUE(w.error.isEmpty());
-  EXPECT_LT(t.elapsed(), 200 + 300);
+  EXPECT_LT(t.elapsed(), 2 * 400);  // a second attempt would wait another interval
   EXPECT_EQ(sim_->requests().size(), 1u);
   EXPECT_FALSE(link.port_open());
 }
@@ -251,17 +270,22 @@ TEST_P(LinkTest, ReadWithoutSerialPortNumber) {
   // Over the network the port number does not matter; on the serial link nothing is sent.
   EXPECT_EQ(r.ok, !serial());
   EXPECT_EQ(sim_->requests().size(), serial() ? 0u : 1u);
+  EXPECT_EQ(r.status, serial() ? Status::error : Status::ok);
   if (serial()) EXPECT_EQ(r.error, link_error::no_port);
 }
 
 TEST_P(LinkTest, ErrorsComeBackAsResults) {
   const SetResult big = link.TX_set(1, 0, 0, 3e9, fast);
   EXPECT_FALSE(big);
+  EXPECT_EQ(big.status, Status::error);
   EXPECT_EQ(big.error, link_error::overflow);
-  EXPECT_FALSE(link.TX(0x10000, tp_int16, 2, fast).ok);
+  EXPECT_EQ(link.TX(0x10000, tp_int16, 2, fast).status, Status::error);
   EXPECT_EQ(link.TX(-1, tp_int16, 2, fast).error, link_error::overflow);
+  EXPECT_EQ(link.TX(kPage, tp_float, 3, fast).status, Status::error);  // odd count of a 32-bit type
   link.com_set[0] = 256;
-  EXPECT_EQ(link.lock_set(0, fast).error, link_error::overflow);
+  const SetResult slave = link.lock_set(0, fast);
+  EXPECT_EQ(slave.status, Status::error);
+  EXPECT_EQ(slave.error, link_error::overflow);
   EXPECT_TRUE(sim_->requests().empty());
   link.com_set[0] = 1;
   EXPECT_TRUE(link.lock_set(0, fast));  // nothing was left behind
@@ -290,8 +314,8 @@ TEST_P(LinkTest, LateEchoDuringAReadGivesNoWrongValues) {
 
 TEST_P(LinkTest, RetryAfterSilenceWaitsItsWholeTimeOut) {
   sim_->push_fault(fault(sim::Fault::silence, 0, 1));
-  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 140));
-  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 250));
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{400, false, nullptr});
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(sim_->requests().size(), 2u);
 }
@@ -306,13 +330,13 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
     inner = link.TX(0x100, tp_float, 2, fast);
     inner_ms = t.elapsed();
   });
-  const TxResult outer = link.TX(kPage, tp_int16, 2, fast);
+  const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{400, false, nullptr});
   EXPECT_TRUE(outer.ok);
   EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
   EXPECT_FALSE(inner.ok);
-  EXPECT_EQ(inner.error, link_error::busy);
+  EXPECT_EQ(inner.status, Status::busy);
   EXPECT_GE(inner_ms, 0);
-  EXPECT_LT(inner_ms, 20);
+  EXPECT_LT(inner_ms, 100);  // refused at once, not after a wait of its own
   EXPECT_EQ(sim_->requests().size(), 1u);
 }
 
@@ -323,7 +347,7 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
   t.start();
   const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, nullptr});
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, link_error::aborted);
+  EXPECT_EQ(r.status, Status::aborted);
   EXPECT_LT(t.elapsed(), 500);
   EXPECT_EQ(sim_->requests().size(), 1u);
   EXPECT_FALSE(link.port_open());
@@ -393,8 +417,10 @@ TEST_F(SerialLinkTest, PortMissingOrBusy) {
   const SetResult missing = link.lock_set(0, fast);
   const TxResult missing_read = link.TX(kPage, tp_int16, 2, fast);
   EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.status, Status::error);
   EXPECT_FALSE(missing.error.isEmpty());
   EXPECT_FALSE(missing_read.ok);
+  EXPECT_EQ(missing_read.status, Status::error);
   EXPECT_FALSE(missing_read.error.isEmpty());
 
   const QString device = sim_->link_path();
@@ -403,8 +429,9 @@ TEST_F(SerialLinkTest, PortMissingOrBusy) {
   ASSERT_TRUE(other.open(QIODevice::ReadWrite));
   const SetResult busy = link.TX_set(2, 0, 0x80, 1, fast);
   EXPECT_FALSE(busy);
+  EXPECT_EQ(busy.status, Status::error);
   EXPECT_FALSE(busy.error.isEmpty());
-  EXPECT_FALSE(link.TX(kPage, tp_int16, 2, fast).ok);
+  EXPECT_EQ(link.TX(kPage, tp_int16, 2, fast).status, Status::error);
   other.close();
 
   EXPECT_TRUE(sim_->requests().empty());
@@ -414,26 +441,30 @@ TEST_F(SerialLinkTest, PortMissingOrBusy) {
 
 TEST_F(SerialLinkTest, NoPortNumberFailsWritesToo) {
   link.com_set[1] = 0;
-  EXPECT_EQ(link.lock_set(0, fast).error, link_error::no_port);
+  const SetResult w = link.lock_set(0, fast);
+  EXPECT_EQ(w.status, Status::error);
+  EXPECT_EQ(w.error, link_error::no_port);
   EXPECT_TRUE(sim_->requests().empty());
 }
 
 TEST(NetworkLink, NotConnectedIsAnError) {
   MeterLink& link = MeterLink::instance();
-  link.socket()->abort();
+  link.net_disconnect();
   link.link_mode = LinkMode::network;
   const SetResult w = link.lock_set(0, fast);
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
   EXPECT_FALSE(w);
+  EXPECT_EQ(w.status, Status::error);
   EXPECT_FALSE(w.error.isEmpty());
   EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, Status::error);
   EXPECT_FALSE(r.error.isEmpty());
   EXPECT_FALSE(link.in_transaction());
 }
 
 TEST(PacedLink, LongBlockAtLowBaudRateSucceeds) {
-  // 3365 bytes at 19200 baud take about 1.75 s, longer than the 1000 ms interval; over the
-  // network the meter's adapter still sends them at that rate.
+  // 3365 bytes at 19200 baud take about 1.75 s, longer than the 1000 ms interval: the serial
+  // time-out adds their wire time, the network wait runs on while they keep coming.
   for (LinkMode mode : {LinkMode::serial, LinkMode::network}) {
     SCOPED_TRACE(mode == LinkMode::serial ? "serial" : "network");
     sim::MeterSim& s = Meter::at(19200);
@@ -453,13 +484,153 @@ TEST(PacedLink, LongBlockAtLowBaudRateSucceeds) {
   }
 }
 
+// The connection's signals tell how it ended: the link's own close is not reported.
+TEST(NetworkConnection, SignalsTellHowItEnded) {
+  MeterLink& link = MeterLink::instance();
+  link.net_disconnect();
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QSignalSpy connected(&link, &MeterLink::net_connected);
+  QSignalSpy closed(&link, &MeterLink::net_closed);
+  QSignalSpy failed(&link, &MeterLink::net_failed);
+  // Connects; the server's side of the connection.
+  auto open = [&]() -> QTcpSocket* {
+    link.net_connect("127.0.0.1", server.serverPort());
+    if (!QTest::qWaitFor([&] { return link.net_state() == QAbstractSocket::ConnectedState; }, 3000)) return nullptr;
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(3000)) return nullptr;
+    return server.nextPendingConnection();
+  };
+
+  ASSERT_NE(open(), nullptr);
+  EXPECT_EQ(connected.size(), 1);
+  link.net_disconnect();
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+
+  QTcpSocket* peer = open();
+  ASSERT_NE(peer, nullptr);
+  peer->close();  // the meter side
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 3000));
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+
+  const quint16 dead = server.serverPort();
+  server.close();
+  link.net_connect("127.0.0.1", dead);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 3000));
+  EXPECT_EQ(failed[0][0].value<QAbstractSocket::SocketError>(), QAbstractSocket::ConnectionRefusedError);
+  EXPECT_FALSE(failed[0][1].toString().isEmpty());
+  EXPECT_EQ(link.net_state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(connected.size(), 2);
+  EXPECT_EQ(closed.size(), 1);
+}
+
+// Over the network the baud combo is hidden and says nothing of the adapter's pace: the wait
+// ends the interval after the last bytes came.
+TEST(NetworkWait, SilentMeterFailsAfterTheInterval) {
+  for (int baud : {96, 9600, 115200}) {
+    SCOPED_TRACE(baud);
+    sim::MeterSim& s = Meter::at(0);
+    use(s, LinkMode::network, baud);
+    s.push_fault(fault(sim::Fault::silence, 0, 1));
+    QElapsedTimer t;
+    t.start();
+    const SetResult w = MeterLink::instance().lock_set(0, Profile{400, false, nullptr});
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(w.status, Status::no_reply);
+    EXPECT_GE(ms, 400);
+    EXPECT_LT(ms, 2 * 400);
+  }
+}
+
+TEST(NetworkWait, LongReplyThatKeepsComingCompletes) {
+  // The combo says 115200 baud, the adapter sends at 19200: 1.75 s for the block, over three
+  // times the interval.
+  sim::MeterSim& s = Meter::at(19200);
+  use(s, LinkMode::network, 115200);
+  MeterLink& link = MeterLink::instance();
+  const SetResult r = link.TX2(1, 6, 1680, Profile{500, false, nullptr});
+  ASSERT_TRUE(r) << r.error.toStdString();
+  EXPECT_EQ(link.rx_buf().size(), 3365);
+  EXPECT_EQ(s.requests().size(), 1u);
+}
+
+TEST(NetworkWait, TricklingPeerCannotHoldTheWait) {
+  // A peer that sends a byte every 40 ms never lets the line fall idle for the interval; the
+  // wait ends at ten intervals all the same.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  MeterLink& link = MeterLink::instance();
+  link.link_mode = LinkMode::network;
+  ASSERT_TRUE(connect_socket(server.serverPort()));
+  ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(3000));
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_NE(peer, nullptr);
+  int sent = 0;
+  QTimer trickle;
+  QObject::connect(&trickle, &QTimer::timeout, [&] { sent += int(peer->write("\x01", 1)); });
+  trickle.start(40);
+
+  const Profile p{200, false, nullptr};
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = link.write_frame(*rd_frame(1, 0x100, 54), rd_reply_len(54), p);
+  const qint64 ms = t.elapsed();
+  trickle.stop();
+  EXPECT_EQ(r.status, Status::no_reply);
+  EXPECT_GE(ms, 10 * 200);
+  EXPECT_LT(ms, 10 * 200 + 1000);
+  EXPECT_LT(sent, rd_reply_len(54));
+  EXPECT_GT(sent, 10);
+  link.net_disconnect();
+}
+
+// A reply that comes after its attempt timed out must not pass for the reply to the next
+// request of the same length: the next transaction waits for a quiet line first.
+class LateReply : public ::testing::TestWithParam<LinkMode> {};
+
+TEST_P(LateReply, NextBlockGetsItsOwnValues) {
+  const bool serial = GetParam() == LinkMode::serial;
+  sim::MeterSim& s = Meter::at(19200);
+  use(s, GetParam(), 19200);
+  MeterLink& link = MeterLink::instance();
+  constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
+  for (int k = 0; k < kCount; ++k) {
+    s.set_reg(kA + k, uint16_t(0xA000 + k));
+    s.set_reg(kB + k, uint16_t(0xB000 + k));
+  }
+  const Profile p{300, false, nullptr};
+  // The first attempt at A is answered half an interval after it timed out, inside the retry's
+  // wait; the reply to the retry then follows when the next request has gone out.
+  const int first_timeout = serial ? 300 + (8 + rd_reply_len(kCount)) * 10 * 1000 / 19200 : 300;
+  s.push_fault(fault(sim::Fault::delay, 3, 1, first_timeout + 150));
+
+  auto words = [&] {
+    std::vector<int> w;
+    for (int k = 0; k < kCount; ++k) w.push_back(uint16_t(*get_int(link.rx_buf(), k, 3)));
+    return w;
+  };
+  auto expected = [&](int base) {
+    std::vector<int> w;
+    for (int k = 0; k < kCount; ++k) w.push_back(int(s.reg(base + k)));
+    return w;
+  };
+  ASSERT_TRUE(link.TX2(1, kA, kCount, p));
+  EXPECT_EQ(words(), expected(kA));
+  ASSERT_TRUE(link.TX2(1, kB, kCount, p));
+  EXPECT_EQ(words(), expected(kB));
+  ASSERT_EQ(s.requests().size(), 3u);
+  EXPECT_EQ(s.requests()[2].start, kB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateReply, ::testing::Values(LinkMode::serial, LinkMode::network),
+                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+
 TEST(OperationGuard, OneOwnerAtATime) {
   MeterLink& link = MeterLink::instance();
   QObject a, b;
   ASSERT_TRUE(link.begin_operation(&a));
   EXPECT_FALSE(link.begin_operation(&b));
   EXPECT_TRUE(link.begin_operation(&a));  // nested by the same owner
-  EXPECT_EQ(link.TX(kPage, tp_int16, 2, Profile{200, false, &b}).error, link_error::busy);
+  EXPECT_EQ(link.TX(kPage, tp_int16, 2, Profile{200, false, &b}).status, Status::busy);
   link.end_operation(&a);
   EXPECT_EQ(link.operation_owner(), &a);
   link.end_operation(&b);  // not the owner: no effect

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_P(WindowRoutines, SettingsWindowAsksAfterFiveFailures) {
 TEST_P(WindowRoutines, HarmonicsWriteErrorsPerModel) {
   QSerialPort holder(meter().link_path());
   if (network())
-    MeterLink::instance().socket()->abort();
+    MeterLink::instance().net_disconnect();
   else
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
   const SetResult shared = frm_xb::get(w_->model()).TX_set(1, 0, 0, 0);
@@ -182,7 +183,11 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   data.show();
   const QPointer<frm_data> alive(&data);
   meter().push_fault(fault(sim::Fault::silence, 3, 3));
-  QTimer::singleShot(200, &data, [&] { data.close(); });
+  size_t sent_at_close = 0;
+  QTimer::singleShot(200, &data, [&] {
+    sent_at_close = meter().requests().size();
+    data.close();
+  });
   bool loaded_after_wait = false;
   QElapsedTimer t;
   t.start();
@@ -192,7 +197,8 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   }));
   EXPECT_LT(t.elapsed(), 2000) << "the wait was abandoned";
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(meter().requests().size(), 3u) << "no further attempt";
+  QTest::qWait(100);
+  EXPECT_EQ(meter().requests().size(), sent_at_close) << "no further attempt";
   EXPECT_TRUE(loaded_after_wait);
   EXPECT_EQ(frm_data::loaded(), nullptr) << "closed once the routine returned";
 }

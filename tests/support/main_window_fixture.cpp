@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTcpSocket>
 #include <QTest>
 
 #include "main/frm_press.h"
@@ -32,7 +31,7 @@ void MainWindowFixture::SetUp() {
 void MainWindowFixture::TearDown() {
   w_.reset();
   frm_press::unload();
-  MeterLink::instance().socket()->abort();
+  MeterLink::instance().net_disconnect();
   MeterLink::instance().link_mode = LinkMode::serial;
   MeterLink::instance().set_hold_port(false);
   qunsetenv("METER_PORTS");
