@@ -599,9 +599,10 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
   }
   const Profile p{300, false, nullptr};
   // The first attempt at A is answered half an interval after it timed out, inside the retry's
-  // wait; the reply to the retry then follows when the next request has gone out.
+  // wait; the reply to the retry follows shortly after, when the next request has gone out.
   const int first_timeout = serial ? 300 + (8 + rd_reply_len(kCount)) * 10 * 1000 / 19200 : 300;
   s.push_fault(fault(sim::Fault::delay, 3, 1, first_timeout + 150));
+  s.push_fault(fault(sim::Fault::delay, 3, 1, 30));  // a gap that keeps the two replies apart
 
   auto words = [&] {
     std::vector<int> w;
