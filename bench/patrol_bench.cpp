@@ -1,0 +1,116 @@
+// Patrol bench: the main window's patrol at delay 0 against the simulated meter paced at
+// 115200 baud, beside the rate the wire allows (the reply's bytes at 10 bits a byte; requests on
+// a pty arrive at once). Prints readings a second, processor time per reading and the longest
+// gap of a 10 ms timer beside it, then one line per target: "target NAME VALUE LIMIT ok|missed".
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/velmar/tables.h"
+#include "link/link.h"
+#include "main/frm_main.h"
+#include "main/frm_press.h"
+#include "main/para_book.h"
+#include "main/ports.h"
+#include "sim/meter_sim.h"
+#include "widgets/dialogs/script_seam.h"
+
+using namespace meter;
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr int kLive = 0x100;
+
+double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);  // the window's thread: the simulator runs beside it
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+int live_reads(const sim::MeterSim& s) {
+  int n = 0;
+  for (const sim::Request& r : s.requests())
+    if (r.function == 3 && r.start == kLive) ++n;
+  return n;
+}
+
+void wait_ms(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+  sim::Options o;
+  o.baud = kBaud;
+  sim::MeterSim meter(o);
+  QString err;
+  if (!meter.start(&err)) {
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(err));
+    return 1;
+  }
+  QTemporaryDir dir;
+  para::set_program_folder(dir.path());
+  para::set_config_folder(dir.filePath("config"));
+  ScriptSeam::install();
+  set_port_enumerator([] { return QStringList(); });
+  qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
+
+  frm_main w(kVelmar);
+  w.Form_Load();
+  w.show();
+  MeterLink::instance().com_set[2] = kBaud;
+
+  int longest_gap = 0;
+  QElapsedTimer tick_clock;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest_gap = std::max(longest_gap, int(tick_clock.restart()));
+  });
+
+  w.Check1->setChecked(true);
+  w.Text3->setText(QStringLiteral("0"));
+  w.Command1_Click(0);
+  wait_ms(1000);  // warm-up: page check, first readings, the busy dialog shown
+
+  const int reads0 = live_reads(meter);
+  const double cpu0 = process_cpu_ms();
+  QElapsedTimer wall;
+  wall.start();
+  tick_clock.start();
+  ticker.start();
+  wait_ms(seconds * 1000);
+  ticker.stop();
+  const double secs = wall.nsecsElapsed() / 1e9;
+  const double cpu = process_cpu_ms() - cpu0;
+  const int reads = live_reads(meter) - reads0;
+  w.Command1_Click(0);  // "停止"
+
+  const double reply_bytes = 2 * 54 + 5;
+  const double wire_rate = kBaud / (10.0 * reply_bytes);
+  const double rate = reads / secs;
+  std::printf("patrol at delay 0, %d baud, %.1f s: %d readings, %.1f/s; wire allows %.1f/s\n", kBaud,
+              secs, reads, rate, wire_rate);
+  std::printf("processor time per reading %.2f ms; longest 10 ms timer gap %d ms\n",
+              reads ? cpu / reads : 0.0, longest_gap);
+  std::printf("target patrol_rate_ratio %.3f %.3f %s\n", rate / wire_rate, 0.8,
+              rate / wire_rate >= 0.8 ? "ok" : "missed");
+  frm_press::unload();
+  return 0;
+}
