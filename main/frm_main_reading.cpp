@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kLogLast = 65536;  // from here on every reading overwrites the last row
 constexpr int kMaxPoints = 6000;
-constexpr int kAppendValues = 3276, kAppendLabels = 3277;
 constexpr int kRebuild = 0, kUnzoom = 19;
 
 }  // namespace
@@ -64,12 +63,8 @@ void frm_main::show_reading(const std::vector<double>& values, const QDateTime& 
     grid.setCellText(layout.cells[k].row, layout.cells[k].col, t.cells[k]);
 
   // The chart takes the values as displayed; a text that is no number enters as 0.
-  const QString label = fmt_date(now, QStringLiteral("hh:mm:ss"));
-  std::vector<float> point(size_t(std::max(Pego1->SeriesCount(), 2)), 0.0f);
-  point[0] = t.u;
-  point[1] = t.i;
-  PEvset(Pego1->ChartHandle(), kAppendLabels, &label, 1);
-  PEvset(Pego1->ChartHandle(), kAppendValues, point.data(), 1);
+  Pego1->append_label(fmt_date(now, QStringLiteral("hh:mm:ss")));
+  Pego1->append_point({t.u, t.i});
   Pego1->ChartAction(kRebuild);
 
   if (log_row < kLogLast) ++log_row;

@@ -9,6 +9,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QSet>
 #include <QVBoxLayout>
@@ -171,7 +172,10 @@ Pego::Impl::~Impl() {
 std::vector<Drawn> Pego::Impl::wanted_layout() const {
   std::vector<Drawn> out;
   int bar_slots = 0;
-  for (int s : data.drawn_series()) {
+  const auto labelled = [this](int s) {
+    return s < static_cast<int>(series_looks.size()) && !series_looks[s].label.isEmpty();
+  };
+  for (int s : data.drawn_series(labelled)) {
     const int axis = data.axis_of(s);
     const bool as_bars = axis < static_cast<int>(axis_looks.size()) && axis_looks[axis].plot_style == kBarsStyle;
     out.push_back({s, axis, as_bars, as_bars ? bar_slots++ : 0});
@@ -231,6 +235,8 @@ void Pego::Impl::apply_looks() {
       QPen pen(color, 1.5, pen_style(look.line_code));
       line->setPen(pen);
     }
+    // A series drawn without a label has nothing to say in the legend.
+    for (QLegendMarker* m : chart->legend()->markers(qt_series(d))) m->setVisible(!look.label.isEmpty());
   }
   chart->legend()->setVisible(named);
   for (int a = 0; a < static_cast<int>(y_axes.size()); ++a) {
@@ -259,8 +265,8 @@ void Pego::Impl::hand_points(const PointWindow& w, std::vector<Range>& y) {
   for (const Drawn& d : layout) {
     if (d.bars) take(d.axis, 0);  // bars stand on zero
     QList<QPointF> pts;
-    pts.reserve(d.bars ? 4 * w.count : w.count);
-    for (int p = w.first; p < w.first + w.count; ++p) {
+    pts.reserve(d.bars ? 4 * w.held : w.held);
+    for (int p = w.first; p < w.first + w.held; ++p) {
       const float v = data.value(d.series, p);
       take(d.axis, v);
       if (d.bars) {
@@ -337,7 +343,7 @@ void Pego::Impl::update_labels() {
   // Positions here are point numbers from 1 (the cells), each label at its cell's middle.
   for (int n : label_positions(lo - kCellMiddle + 1, hi - kCellMiddle + 1, max_labels)) {
     QString t = data.label(n - 1);
-    if (t.isEmpty()) t = QString::number(n);
+    if (t.isEmpty()) continue;  // a point without label, or a cell beyond the points held
     while (used.contains(t)) t += ' ';  // the axis takes each label text once
     used.insert(t);
     texts << t;
@@ -448,6 +454,9 @@ void Pego::setProperty(int id, const QVariant& value) {
 }
 
 void Pego::append_point(const float* values, int count) { d_->data.append_values(values, count); }
+void Pego::append_point(std::initializer_list<float> values) {
+  d_->data.append_values(values.begin(), static_cast<int>(values.size()));
+}
 void Pego::append_label(const QString& label) { d_->data.append_label(label); }
 
 QChart* Pego::chart() const { return d_->chart; }
