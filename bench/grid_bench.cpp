@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <malloc.h>
+#include <time.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ double heap_mb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 double now_ms() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of this thread: what a step costs, whatever else the machine runs meanwhile.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // The largest gap between the ticks of a 10 ms timer while a step runs: how long the step keeps
@@ -148,8 +156,13 @@ LogFill fill_log(F1Book& log, BlockWatch& watch) {
   return out;
 }
 
+struct Took {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+};
+
 // The same cells through libxlsxwriter alone: numbers with the format of their shown decimals.
-double library_alone(const Sheet& sh, const QString& path) {
+Took library_alone(const Sheet& sh, const QString& path) {
   struct Cell {
     lxw_row_t row;
     lxw_col_t col;
@@ -169,7 +182,7 @@ double library_alone(const Sheet& sh, const QString& path) {
     }
     cells.push_back(std::move(c));
   });
-  const double t0 = now_ms();
+  const double t0 = now_ms(), c0 = cpu_ms();
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(path.toUtf8().constData(), &options);
@@ -195,7 +208,7 @@ double library_alone(const Sheet& sh, const QString& path) {
     std::fprintf(stderr, "library export failed\n");
     std::exit(1);
   }
-  return now_ms() - t0;
+  return {now_ms() - t0, cpu_ms() - c0};
 }
 
 struct Trend {
@@ -285,25 +298,33 @@ int main(int argc, char** argv) {
               kLogRows, kLogCols, fill.total_ms, fill.row.median, fill.row.worst, fill.row.worst_at + 2, fill.blocked_ms,
               fill.mb);
 
-  // Best of three each, taken in turns, so that a busy moment of the machine weighs on neither.
+  // Best of four each, taken in turns, compared by processor time so that a busy moment of the
+  // machine weighs on neither.
   const QString ours_path = dir.filePath("log.xlsx");
   const double mb0 = heap_mb();
-  double export_ms = 1e300, library_ms = 1e300, export_blocked = 0;
-  for (int k = 0; k < 3; ++k) {
+  Took ours{1e300, 1e300}, library{1e300, 1e300};
+  double export_blocked = 0;
+  const auto run_library = [&] {
+    const Took lib = library_alone(log.book().sheet(1), dir.filePath("library.xlsx"));
+    library = {std::min(library.wall_ms, lib.wall_ms), std::min(library.cpu_ms, lib.cpu_ms)};
+  };
+  for (int k = 0; k < 4; ++k) {
+    if (k % 2) run_library();  // either goes first in turn
     watch.start();
-    const double t0 = now_ms();
+    const double t0 = now_ms(), c0 = cpu_ms();
     const IoResult written = log.WriteBook(ours_path, ft_xls);
-    export_ms = std::min(export_ms, now_ms() - t0);
+    ours = {std::min(ours.wall_ms, now_ms() - t0), std::min(ours.cpu_ms, cpu_ms() - c0)};
     export_blocked = std::max(export_blocked, watch.stop());
     if (!written) {
       std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error));
       return 1;
     }
-    library_ms = std::min(library_ms, library_alone(log.book().sheet(1), dir.filePath("library.xlsx")));
+    if (k % 2 == 0) run_library();
   }
   const double export_mb = heap_mb() - mb0;
-  std::printf("export: %.0f ms (library alone %.0f ms, best of 3), blocks %.0f ms, heap %+.1f MB after\n", export_ms,
-              library_ms, export_blocked, export_mb);
+  std::printf("export: %.0f ms, processor %.0f ms (library alone %.0f ms, processor %.0f ms; best of 4), "
+              "blocks %.0f ms, heap %+.1f MB after\n",
+              ours.wall_ms, ours.cpu_ms, library.wall_ms, library.cpu_ms, export_blocked, export_mb);
 
   const double mb1 = heap_mb();
   watch.start();
@@ -324,7 +345,7 @@ int main(int argc, char** argv) {
   target("log_row_median_ms", fill.row.median, 1);
   target("log_row_worst_ms", fill.row.worst, 16);
   target("trend_point_ms", chart.point.median, 2);
-  target("export_vs_library", export_ms / library_ms, 1.2);
+  target("export_vs_library", ours.cpu_ms / library.cpu_ms, 1.2);
   target("log_cells_mb", fill.mb, 30);
   target("record_list_mb", list.mb, 60);
   return 0;

@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace meter {
@@ -65,22 +66,25 @@ class TempBeside {
   QString error_;
 };
 
-// The workbook's number formats, one object per format text.
+// The workbook's number formats, one object per format text; a workbook has only a few, and
+// the last one used is nearly always the next.
 class NumberFormats {
  public:
   explicit NumberFormats(lxw_workbook* wb) : wb_(wb) {}
   lxw_format* get(const std::string& code) {
-    lxw_format*& f = made_[code];
-    if (!f) {
-      f = workbook_add_format(wb_);
-      format_set_num_format(f, code.c_str());
-    }
+    if (last_ < made_.size() && made_[last_].first == code) return made_[last_].second;
+    for (last_ = 0; last_ < made_.size(); ++last_)
+      if (made_[last_].first == code) return made_[last_].second;
+    lxw_format* f = workbook_add_format(wb_);
+    format_set_num_format(f, code.c_str());
+    made_.emplace_back(code, f);
     return f;
   }
 
  private:
   lxw_workbook* wb_;
-  std::map<std::string, lxw_format*> made_;
+  std::vector<std::pair<std::string, lxw_format*>> made_;
+  size_t last_ = 0;
 };
 
 // Writes one sheet's cells; LXW_NO_ERROR or the first failure with the cell it hit.
