@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kLogLast = 65536;  // from here on every reading overwrites the last row
 constexpr int kMaxPoints = 6000;
-constexpr int kAppendValues = 3276, kAppendLabels = 3277;
 constexpr int kRebuild = 0, kUnzoom = 19;
 
 }  // namespace
@@ -84,8 +83,8 @@ void frm_main::append_trend_point(const QDateTime& now) {
     point[s] = float(lead_num(F1Book1[0]->SheetCellText(block.sheet, cell.row, cell.col)));
   }
   const QString label = fmt_date(now, QStringLiteral("hh:mm:ss"));
-  PEvset(Pego1->ChartHandle(), kAppendLabels, &label, 1);
-  PEvset(Pego1->ChartHandle(), kAppendValues, point.data(), 1);
+  Pego1->append_label(label);
+  Pego1->append_point(point.data(), int(point.size()));
   Pego1->ChartAction(kRebuild);
 }
 

@@ -697,14 +697,20 @@ TEST(DialRender, BusyDialogDial) {
   EXPECT_EQ(dial->Radius(), 45);
 
   const QImage shot = panel.grab().toImage();
-  ASSERT_TRUE(shot.save("/tmp/dial.png"));
-  shot.scaled(shot.size() * 4).save("/tmp/dial_x4.png");
   EXPECT_EQ(shot.pixelColor(24, 0), QColor(0x40, 0x80, 0x40));  // masked corner
   EXPECT_EQ(shot.pixelColor(24 + 92, 92), QColor(0x40, 0x80, 0x40));
   EXPECT_NE(shot.pixelColor(24 + 46, 20), QColor(0x40, 0x80, 0x40));  // face
   // The needle at value 0 points at the range's start, lower left.
   const QPoint start = AnglePoint(dial->fields(), 30, 0);
   EXPECT_LT(shot.pixelColor(24 + start.x(), start.y()).lightness(), 60);
+}
+
+// Whether a pixel within one of p has colour c: lines end on truncated pixels.
+bool colour_near(const QImage& img, QPoint p, QColor c) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (img.pixelColor(p + QPoint(dx, dy)) == c) return true;
+  return false;
 }
 
 TEST(DialRender, FullFeaturedDial) {
@@ -730,5 +736,49 @@ TEST(DialRender, FullFeaturedDial) {
   dial.set_TextOffsetY(30);
   panel.show();
   QApplication::processEvents();
-  ASSERT_TRUE(panel.grab().save("/tmp/dial_full.png"));
+  const QImage shot = panel.grab().toImage();
+  const DialFields& f = dial.fields();
+  ASSERT_EQ(f.Radius, 96) << "outside ticks of 4 pixels inside the 100-pixel half side";
+  const int32_t r = inner_radius(f);
+  const QColor white(Qt::white), black(Qt::black);
+
+  // Value 100 of 150 over 270 degrees: the needle half way along the range, straight up-right.
+  const int32_t va = value_angle(turn_share(f, frac(f)));
+  ASSERT_EQ(va, 180);
+  EXPECT_EQ(shot.pixelColor(AnglePoint(f, r / 2, va)), black) << "needle";
+  // The arc below the value blends from the start colour through the middle one.
+  for (int32_t a : {20, 90, 150}) {
+    const QColor want = to_qcolor(FadeColor(f, gradient_position(a, f.Span)));
+    const QColor got = shot.pixelColor(AnglePoint(f, r * 2 / 3, a));
+    EXPECT_NEAR(got.red(), want.red(), 12) << a;
+    EXPECT_NEAR(got.green(), want.green(), 12) << a;
+    EXPECT_EQ(got.blue(), 0) << a;
+  }
+  // Above the value the face; outside the range, straight down, the background.
+  EXPECT_EQ(from_qcolor(shot.pixelColor(AnglePoint(f, r * 2 / 3, 225))), button_face());
+  EXPECT_EQ(shot.pixelColor(AnglePoint(f, r * 3 / 4, 315)), white);
+  // The border arc, and the tick lines outside it: one at each 15 of the value, none between.
+  EXPECT_TRUE(colour_near(shot, AnglePoint(f, f.Radius, 100), black)) << "border";
+  const std::vector<int32_t> ticks = tick_angles(f);
+  ASSERT_EQ(ticks.size(), 11u);
+  for (int32_t t : ticks) EXPECT_TRUE(colour_near(shot, AnglePoint(f, r + 3, t), black)) << "tick at " << t;
+  EXPECT_EQ(shot.pixelColor(AnglePoint(f, r + 4, (ticks[0] + ticks[1]) / 2)), white) << "between ticks";
+
+  // "67%" 30 pixels below the centre, dark on the background; its shadow adds grey beside it.
+  const auto ink = [](const QImage& img, int min_y) {
+    int dark = 0, inked = 0;
+    for (int y = min_y; y < 150; ++y) {
+      for (int x = 70; x < 130; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        dark += c.lightness() < 100;
+        inked += c != Qt::white;
+      }
+    }
+    return std::pair{dark, inked};
+  };
+  const auto [dark, inked] = ink(shot, 110);
+  EXPECT_GT(dark, 20) << "the value text";
+  for (int y = 104; y < 116; ++y) EXPECT_EQ(shot.pixelColor(100, y), white) << "none nearer the centre, y " << y;
+  dial.set_TextShadow(false);
+  EXPECT_LT(ink(panel.grab().toImage(), 110).second, inked) << "the shadow";
 }

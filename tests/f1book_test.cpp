@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -99,6 +101,43 @@ TEST(F1Book, PutsAnnounceOnlyWhatChanged) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(m->data(m->index(1, 0)).toString(), "b");
+}
+
+// A log that grows a row at a time past its view: the view takes each row without laying itself
+// out again, so the scroll range, the row header and the newest row in view must still follow,
+// also when the row numbers gain a digit, and after the log is cleared.
+TEST(F1Book, GrowingLogKeepsItsNewestRowInView) {
+  F1Book g;
+  g.resize(600, 300);
+  g.show();
+  QApplication::processEvents();
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  QScrollBar* bar = v->verticalScrollBar();
+  for (int r = 1; r <= 1005; ++r) {
+    for (int c = 1; c <= 3; ++c) g.setCellText(r, c, QString::number(r * 10 + c));
+    g.SelectCell(r, 1);
+    g.ShowSelectedCell();
+    QApplication::processEvents();
+    if (r % 201 != 0 && r != 1005) continue;
+    SCOPED_TRACE(r);
+    const int row_height = v->verticalHeader()->defaultSectionSize();
+    const int in_view = std::max(1, v->viewport()->height() / row_height);
+    if (r > in_view) {
+      EXPECT_TRUE(bar->isVisible());
+      EXPECT_EQ(bar->maximum(), r - in_view);
+      EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    const QRect newest = v->visualRect(v->model()->index(r - 1, 0));
+    EXPECT_TRUE(v->viewport()->rect().contains(newest)) << "the newest row is in view";
+    const QString number = QString::number(r);
+    EXPECT_GE(v->verticalHeader()->width(), v->verticalHeader()->fontMetrics().horizontalAdvance(number))
+        << "the row header fits the row numbers";
+  }
+  g.ClearCells(1, 1, 65536, 27, 3);
+  QApplication::processEvents();
+  EXPECT_EQ(v->model()->rowCount(), 0);
+  EXPECT_EQ(bar->maximum(), 0);
 }
 
 TEST(F1Book, ClickMouseEventsAndTabs) {

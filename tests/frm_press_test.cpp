@@ -75,11 +75,14 @@ TEST_F(PressTest, ResultClosesOneSecondLater) {
 
 TEST_F(PressTest, ArmingAgainKeepsTheRunningTime) {
   frm_press& p = frm_press::get();
+  QElapsedTimer t;
+  t.start();
   p.show_result("召测静态参数:成功!");
   QTest::qWait(300);
+  ASSERT_EQ(frm_press::loaded(), &p);
   p.show_result("召测静态参数:成功!");
-  // A restarted timer would show close to the full second again.
-  EXPECT_LT(p.Timer1->remainingTime(), 900);
+  // A restarted timer would show close to the full second again, however long the wait took.
+  EXPECT_LT(p.Timer1->remainingTime(), 1000 - t.elapsed() / 2);
 }
 
 TEST_F(PressTest, OkUnloadsAtOnceAndTheNextTextLoadsAgain) {

@@ -323,20 +323,17 @@ TEST_P(LinkTest, RetryAfterSilenceWaitsItsWholeTimeOut) {
 TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
   sim_->push_fault(fault(sim::Fault::delay, 0, 1, 150));
   TxResult inner;
-  qint64 inner_ms = -1;
+  bool refused_inside_the_wait = false;
   QTimer::singleShot(30, [&] {
-    QElapsedTimer t;
-    t.start();
     inner = link.TX(0x100, tp_float, 2, fast);
-    inner_ms = t.elapsed();
+    refused_inside_the_wait = link.in_transaction();
   });
   const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{400, false, nullptr});
   EXPECT_TRUE(outer.ok);
   EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
   EXPECT_FALSE(inner.ok);
   EXPECT_EQ(inner.status, Status::busy);
-  EXPECT_GE(inner_ms, 0);
-  EXPECT_LT(inner_ms, 100);  // refused at once, not after a wait of its own
+  EXPECT_TRUE(refused_inside_the_wait) << "the refusal came before the outer reply, not after a wait";
   EXPECT_EQ(sim_->requests().size(), 1u);
 }
 

@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QValueAxis>
@@ -17,12 +19,24 @@ using namespace meter;
 
 namespace {
 
-// A chart of `series` series and `points` points, value of series s at point p = 1000 s + p.
+// A chart of `series` series "S0", "S1"... and `points` points, value of series s at point p =
+// 1000 s + p.
 void fill(Pego& c, int series, int points) {
   c.setSeriesCount(series);
   c.setPointCount(points);
-  for (int s = 0; s < series; ++s)
+  for (int s = 0; s < series; ++s) {
+    c.setSeriesLabel(s, QString("S%1").arg(s));
     for (int p = 0; p < points; ++p) c.setPointValue(s, p, 1000.0f * s + p);
+  }
+}
+
+// The legend entries a user sees (the chart must be shown).
+QStringList legend_texts(const Pego& c) {
+  QApplication::processEvents();  // new markers take their place in the shown legend
+  QStringList out;
+  for (QLegendMarker* m : c.chart()->legend()->markers())
+    if (m->isVisible()) out << m->label();
+  return out;
 }
 
 void show(Pego& c) {
@@ -128,8 +142,9 @@ TEST(Pego, OutsideTheCountsAndStaleHandles) {
 TEST(Pego, ShownSeriesResetAndFill) {
   Pego c;
   fill(c, 3, 10);
+  show(c);
   c.ChartAction(0);
-  for (int s = 0; s < 3; ++s) EXPECT_NE(c.drawnSeries(s), nullptr) << "no list draws every series";
+  for (int s = 0; s < 3; ++s) EXPECT_NE(c.drawnSeries(s), nullptr) << "no list draws every named series";
 
   c.setShownSeries(-1, 0);
   c.setShownSeries(0, 2);
@@ -145,34 +160,89 @@ TEST(Pego, ShownSeriesResetAndFill) {
   EXPECT_NE(c.drawnSeries(0), nullptr);
   EXPECT_NE(c.drawnSeries(1), nullptr);
   EXPECT_EQ(c.drawnSeries(2), nullptr);
-  EXPECT_EQ(c.chart()->legend()->isVisible(), false) << "no series label to show";
+  EXPECT_EQ(legend_texts(c), (QStringList{"S0", "S1"}));
 
   c.setShownSeries(-1, 0);
   c.RedrawChart();
   EXPECT_EQ(c.chart()->series().size(), 3);
 }
 
+// The harmonics charts hold three series and name two: the third is neither drawn nor in the
+// legend, and takes no bar slot; a window that lists an unnamed series gets it drawn, unnamed.
+TEST(Pego, UnnamedSeriesStayOutOfChartAndLegend) {
+  Pego c;
+  c.setSeriesCount(3);
+  c.setPointCount(50);
+  for (int p = 0; p < 50; ++p) {
+    c.setPointValue(0, p, 230);
+    c.setPointValue(1, p, 5);
+  }
+  c.setSeriesLabel(0, "电压");
+  c.setSeriesLabel(1, "电流");
+  c.setAxisSeriesCount(0, 1);
+  c.setAxisSeriesCount(1, 1);
+  for (int a : {0, 1}) {
+    c.setAxisSelect(a);
+    c.setPlotStyle(1);
+  }
+  show(c);
+  c.ChartAction(0);
+  EXPECT_EQ(c.chart()->series().size(), 2);
+  EXPECT_EQ(c.drawnSeries(2), nullptr);
+  EXPECT_EQ(legend_texts(c), (QStringList{"电压", "电流"}));
+  auto* u = qobject_cast<QAreaSeries*>(c.drawnSeries(0));
+  auto* i = qobject_cast<QAreaSeries*>(c.drawnSeries(1));
+  ASSERT_TRUE(u && i);
+  // Two bars fill the point's share of its cell between them: no empty third slot.
+  const QList<QPointF> ub = u->upperSeries()->points().mid(0, 4);
+  const QList<QPointF> ib = i->upperSeries()->points().mid(0, 4);
+  EXPECT_DOUBLE_EQ(ub[2].x() - ub[0].x(), 0.4);
+  EXPECT_DOUBLE_EQ(ib[0].x(), ub[2].x());
+
+  // A record chart names no series and lists the ones its boxes tick.
+  Pego r;
+  r.setSeriesCount(3);
+  r.setPointCount(10);
+  show(r);
+  r.ChartAction(0);
+  EXPECT_TRUE(r.chart()->series().isEmpty()) << "nothing named, nothing listed";
+  r.setShownSeries(-1, 0);
+  r.setShownSeries(0, 0);
+  r.setShownSeries(1, 2);
+  r.RedrawChart();
+  EXPECT_NE(r.drawnSeries(0), nullptr);
+  EXPECT_NE(r.drawnSeries(2), nullptr);
+  EXPECT_FALSE(r.chart()->legend()->isVisible());
+  r.setSeriesLabel(0, "U1");
+  r.RedrawChart();
+  EXPECT_EQ(legend_texts(r), QStringList{"U1"}) << "the listed unnamed series has no legend entry";
+}
+
 TEST(Pego, VisiblePointsHandsOnlyTheNewest) {
   struct Case {
     int visible;
     int shown;
+    int cells;  // across the X axis
   };
-  const Case cases[] = {{201, 201}, {0, 2000}, {6001, 2000}, {1, 1}};
+  const Case cases[] = {{201, 201, 201}, {0, 2000, 2000}, {6001, 2000, 6001}, {1, 1, 1}};
   Pego c;
   fill(c, 2, 2000);
   for (const Case& k : cases) {
     c.setVisiblePoints(k.visible);
     c.ChartAction(0);
+    const int first = 2000 - std::min(k.cells, 2000);
     for (int s = 0; s < 2; ++s) {
       const QList<QPointF> pts = line(c, s)->points();
       ASSERT_EQ(pts.size(), k.shown) << k.visible;
-      const int first = 2000 - k.shown;
       EXPECT_EQ(pts.front(), QPointF(first + 1.5, 1000 * s + first));
       EXPECT_EQ(pts.back(), QPointF(2000 + 0.5, 1000 * s + 1999));
     }
-    if (k.shown > 1) {
-      EXPECT_DOUBLE_EQ(x_axis(c)->min(), 2000 - k.shown + 1.5);
-      EXPECT_DOUBLE_EQ(x_axis(c)->max(), 2000.5);
+    if (k.cells > 1) {
+      EXPECT_DOUBLE_EQ(x_axis(c)->min(), first + 1.5) << k.visible;
+      EXPECT_DOUBLE_EQ(x_axis(c)->max(), first + k.cells + 0.5) << k.visible;
+    } else {
+      EXPECT_DOUBLE_EQ(x_axis(c)->min(), 2000) << "one point fills its cell";
+      EXPECT_DOUBLE_EQ(x_axis(c)->max(), 2001);
     }
   }
 }
@@ -313,10 +383,52 @@ TEST(Pego, LabelsAlongTheXAxis) {
   ASSERT_GE(labels.size(), 2);
   EXPECT_LE(labels.size(), 10);
   for (const QString& t : labels) {
-    // Each label sits at the middle of its point's cell: the point's label, else its number.
+    // Each label sits at the middle of its point's cell, and only points with a label have one.
     const int p = int(x->endValue(t) - 1.5);
-    const QString want = c.PointLabel(p).isEmpty() ? QString::number(p + 1) : c.PointLabel(p);
-    EXPECT_EQ(t.trimmed(), want);
+    EXPECT_EQ(t.trimmed(), c.PointLabel(p));
+  }
+}
+
+// The trend chart before its first readings: 2000 points without labels, the newest 200 in view.
+// The X axis carries no numbers; the readings' times appear as they come. With more points asked
+// for than the chart holds, the axis spans that many, the cells beyond the points empty.
+TEST(Pego, UnlabelledPointsAndCellsBeyondThePointsShowNoText) {
+  Pego c;
+  c.setSeriesCount(2);
+  c.setPointCount(2000);
+  c.setSeriesLabel(0, "电压");
+  c.setSeriesLabel(1, "电流");
+  c.setVisiblePoints(200);
+  show(c);
+  c.ChartAction(0);
+  QApplication::processEvents();
+  auto* x = qobject_cast<QCategoryAxis*>(x_axis(c));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->categoriesLabels(), QStringList{});
+
+  for (int k = 0; k < 40; ++k) {
+    c.append_label(QString("12:00:%1").arg(k, 2, 10, QChar('0')));
+    c.append_point({230.0f, 0.5f});
+  }
+  c.ChartAction(0);
+  QApplication::processEvents();
+  QStringList labels = x->categoriesLabels();
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QString& t : labels) EXPECT_TRUE(t.startsWith("12:00:")) << t.toStdString();
+
+  for (const auto& [visible, cells] : {std::pair{6001, 6001}, std::pair{1, 1}}) {
+    c.setVisiblePoints(visible);
+    c.ChartAction(0);
+    QApplication::processEvents();
+    labels = x->categoriesLabels();
+    for (const QString& t : labels) EXPECT_TRUE(t.startsWith("12:00:")) << visible << " " << t.toStdString();
+    EXPECT_EQ(line(c, 0)->points().size(), std::min(cells, 2000));
+    if (visible == 6001) {
+      EXPECT_DOUBLE_EQ(x->min(), 1.5);
+      EXPECT_DOUBLE_EQ(x->max(), 6001.5);
+    } else {
+      EXPECT_EQ(labels, QStringList{"12:00:39"});
+    }
   }
 }
 
@@ -333,9 +445,8 @@ TEST(Pego, AppendToTwoSeriesOf2000IsCheap) {
   const int n = 100;
   for (int i = 0; i < n; ++i) {
     const float v[] = {float(i), float(i) / 10};
-    const QString label = QString::number(i);
-    PEvset(c.ChartHandle(), 3277, &label, 1);
-    PEvset(c.ChartHandle(), 3276, v, 1);
+    c.append_label(QString::number(i));
+    c.append_point(v, 2);
     c.ChartAction(0);
     c.repaint();
   }

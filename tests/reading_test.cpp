@@ -322,17 +322,20 @@ TEST_F(Reading, ExitDuringTheWaitEndsTheRun) {
     QFile::remove(QDir(dir_.path()).filePath("para.vts"));
     meter().push_fault(fault(sim::Fault::silence, c.silent_function, 3));
     QSignalSpy ended(w_.get(), &frm_main::run_ended);
+    QElapsedTimer t;
+    qint64 clicked_ms = 0;
     QTimer::singleShot(300, w_.get(), [&] {
       EXPECT_TRUE(MeterLink::instance().in_transaction());
+      clicked_ms = t.elapsed();
       w_->Command1_Click(4);
     });
-    QElapsedTimer t;
     t.start();
     if (c.single)
       w_->Command1_Click(0);
     else
       w_->Timer2_Timer();
-    EXPECT_LT(t.elapsed(), 900) << "the wait was abandoned";
+    // The attempt's 1000 ms time-out still had at least 700 ms to run at the click.
+    EXPECT_LT(t.elapsed() - clicked_ms, 600) << "the wait was abandoned";
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(w_->unloading());
     EXPECT_TRUE(QFile::exists(QDir(dir_.path()).filePath("para.vts"))) << "the unload step ran";

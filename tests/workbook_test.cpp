@@ -1,4 +1,5 @@
 #include "core/number_scan.h"
+#include "core/workbook/excel_cell.h"
 #include "core/workbook/workbook.h"
 
 #include <QDir>
@@ -10,9 +11,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using namespace meter;
 
@@ -39,6 +46,9 @@ Workbook sample_book() {
   b.set_cell(1, 2, 2, QStringLiteral("230.00"));
   b.set_cell(1, 2, 3, QStringLiteral("-1.5e-3"));
   b.set_cell(1, 3, 2, QStringLiteral("引号\" 反斜杠\\ 制表\t 控制\x01 结束"));
+  // Numbers as the grid shows them, and digit strings too long for Excel's 15 digits.
+  const char* shown[] = {"0.12346", "007", ".5", "5.", "-3", "12345678901234567", "1000000000000000000"};
+  for (int c = 0; c < 7; ++c) b.set_cell(1, 4, c + 1, QString::fromLatin1(shown[c]));
   b.sheet(1).widths = {{1, 120}, {5, 60}};
   const int s2 = b.add_sheet(QStringLiteral("B相"));
   b.sheet(s2).headings = {{1, QStringLiteral("校验")}, {2, QStringLiteral("电压")}};
@@ -92,6 +102,69 @@ TEST(Workbook, CellsRowCountAndClear) {
   EXPECT_EQ(b.sheet(1).rows, 10);
   EXPECT_EQ(b.cell(1, 10, 1), "a");
   EXPECT_EQ(b.cell(1, 10, 2), "");
+}
+
+// The packed rows against a plain map, through puts, removals and clears in every order, with
+// columns and texts long enough for two-byte lengths.
+TEST(Workbook, CellStoreMatchesAPlainMap) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  CellStore store;
+  std::map<std::pair<int32_t, int32_t>, std::string> model;
+  for (int step = 0; step < 20000; ++step) {
+    const int32_t row = pick(1, 40), col = pick(1, 300);
+    const int what = pick(0, 9);
+    if (what == 0) {
+      const int32_t r2 = row + pick(0, 5), c2 = col + pick(0, 150);
+      store.clear(row, col, r2, c2);
+      for (auto it = model.begin(); it != model.end();) {
+        const auto [r, c] = it->first;
+        it = r >= row && r <= r2 && c >= col && c <= c2 ? model.erase(it) : std::next(it);
+      }
+    } else if (what == 1) {
+      store.put_utf8(row, col, {});
+      model.erase({row, col});
+    } else {
+      const std::string text(size_t(what == 2 ? pick(120, 300) : pick(1, 8)), char('a' + step % 26));
+      store.put_utf8(row, col, text);
+      model[{row, col}] = text;
+    }
+    ASSERT_EQ(store.size(), model.size()) << step;
+    const auto m = model.find({row, col});
+    ASSERT_EQ(store.get(row, col).toStdString(), m == model.end() ? std::string() : m->second) << step;
+  }
+  std::vector<std::tuple<int32_t, int32_t, std::string>> walked, expected;
+  store.for_each([&](int32_t r, int32_t c, std::string_view t) { walked.emplace_back(r, c, std::string(t)); });
+  for (const auto& [at, t] : model) expected.emplace_back(at.first, at.second, t);
+  EXPECT_EQ(walked, expected);
+  int32_t last_col = 0;
+  for (const auto& [at, t] : model) last_col = std::max(last_col, at.second);
+  EXPECT_EQ(store.last_col(), last_col);
+  EXPECT_EQ(store.last_row(), model.empty() ? 0 : model.rbegin()->first.first);
+  const CellStore copy = store;
+  EXPECT_TRUE(copy == store);
+}
+
+// A cell of the reading log costs about its text: 30 MB for the full log's 65535 x 27 cells.
+TEST(Workbook, LogCellsCostAboutTheirTexts) {
+  const size_t before = mallinfo2().uordblks;
+  const int rows = 8192;
+  size_t text_bytes = 0;
+  {
+    Workbook b;
+    for (int r = 2; r <= rows + 1; ++r) {
+      for (int c = 1; c <= 27; ++c) {
+        const QString t = QString::number(100 + (r * 31 + c * 17) % 900 + c / 100.0, 'f', 2);
+        text_bytes += size_t(t.size());
+        b.set_cell(1, r, c, t);
+      }
+    }
+    const size_t used = mallinfo2().uordblks - before;
+    if (used == 0) GTEST_SKIP() << "this allocator gives no heap figures";
+    const double per_cell = double(used) / (rows * 27.0);
+    std::cout << "per cell " << per_cell << " bytes for texts of " << double(text_bytes) / (rows * 27.0) << "\n";
+    EXPECT_LT(per_cell, 30.0 * 1024 * 1024 / (65535.0 * 27));
+  }
 }
 
 TEST(Workbook, VtsRoundTripIsIdentical) {
@@ -188,6 +261,42 @@ TEST(Workbook, NumberText) {
   EXPECT_FALSE(is_number_text(QStringLiteral("１２")));  // full-width digits are text
 }
 
+// What Excel is to show for a number text: the value in a format with the shown digits.
+TEST(Workbook, ExcelNumberKeepsTheShownDecimals) {
+  const struct {
+    const char* text;
+    bool number;
+    double value;
+    const char* format;
+  } cases[] = {
+      {"230.00", true, 230, "0.00"},
+      {"0.12346", true, 0.12346, "0.00000"},
+      {"-12.5", true, -12.5, "0.0"},
+      {"+7", true, 7, "0"},
+      {"  12", true, 12, "0"},
+      {"007", true, 7, "000"},
+      {"0", true, 0, "0"},
+      {".5", true, 0.5, "#.0"},
+      {"5.", true, 5, "0."},
+      {"-1.5e-3", true, -1.5e-3, ""},
+      {"123456789012345", true, 123456789012345, "0"},
+      {"1000000000000000000", true, 1e18, "0"},
+      {"0.000000000000000001", true, 1e-18, "0.000000000000000000"},
+      {"1234567890123456", false, 0, ""},
+      {"0.1234567890123456", false, 0, ""},
+      {"03-02 14:05:09", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto n = excel_number(c.text);
+    ASSERT_EQ(n.has_value(), c.number);
+    if (!n) continue;
+    EXPECT_DOUBLE_EQ(n->value, c.value);
+    EXPECT_EQ(n->format, c.format);
+  }
+}
+
 namespace {
 
 // Reads an .xlsx the way a third party would. Empty when Debian's python3 lacks openpyxl.
@@ -207,7 +316,7 @@ for ws in wb.worksheets:
         for c in row:
             if c.value is not None:
                 if isinstance(c.value, (int, float)):
-                    cells.append([c.row, c.column, 'n', c.value])
+                    cells.append([c.row, c.column, 'n', c.value, c.number_format])
                 else:
                     # Excel decodes the _xHHHH_ escapes of control characters; openpyxl leaves them.
                     text = re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), c.value)
@@ -264,13 +373,14 @@ TEST(Workbook, XlsxExportAsAThirdPartyReadsIt) {
     EXPECT_EQ(got.size(), sh.cells.size() + sh.headings.size());
     for (const auto& [col, heading] : sh.headings)
       EXPECT_EQ((got[{1, col}].at(3).toString()), heading);
-    sh.cells.for_each([&](int32_t row, int32_t col, const std::string& text) {
+    sh.cells.for_each([&](int32_t row, int32_t col, std::string_view text) {
       const QJsonArray a = got[{row + offset, col}];
-      const QString t = QString::fromStdString(text);
+      const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
       SCOPED_TRACE(t.toStdString());
-      if (const auto v = number_text_value(text)) {
+      if (const auto n = excel_number(text)) {
         EXPECT_EQ(a.at(2).toString(), "n");
-        EXPECT_DOUBLE_EQ(a.at(3).toDouble(), *v);
+        EXPECT_DOUBLE_EQ(a.at(3).toDouble(), n->value);
+        EXPECT_EQ(a.at(4).toString().toStdString(), n->format.empty() ? "General" : n->format);
       } else {
         EXPECT_EQ(a.at(2).toString(), "s");
         EXPECT_EQ(a.at(3).toString(), t);

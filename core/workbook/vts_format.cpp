@@ -158,7 +158,7 @@ QByteArray to_json(const std::vector<Sheet>& sheets, int active) {
     put_pairs(out, "widths", sh.widths, [&](int px) { out += QByteArray::number(px); });
     out += ",\n      \"cells\": [";
     bool first = true;
-    sh.cells.for_each([&](int32_t row, int32_t col, const std::string& text) {
+    sh.cells.for_each([&](int32_t row, int32_t col, std::string_view text) {
       out += first ? "\n        [" : ",\n        [";
       first = false;
       out += QByteArray::number(row) + ", " + QByteArray::number(col) + ", ";

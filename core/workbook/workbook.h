@@ -53,8 +53,9 @@ class Workbook {
   // The grid's own format (ft_vts): UTF-8 JSON, see vts_format.cpp for its layout.
   IoResult read_vts(const QString& path);  // on failure the workbook is unchanged
   IoResult write_vts(const QString& path) const;  // whole file or nothing under that name
-  // Excel export (ft_xls): every sheet, number-like texts as numbers. A sheet with column
-  // headings gets them as an extra first row, its cells one row down.
+  // Excel export (ft_xls): every sheet, number-like texts as numbers in a format that keeps their
+  // shown decimals. A sheet with column headings gets them as an extra first row, its cells one
+  // row down.
   IoResult write_xlsx(const QString& path) const;  // whole file or nothing under that name
 
   bool operator==(const Workbook& o) const;

@@ -1,6 +1,7 @@
 // Excel export through libxlsxwriter. Constant-memory mode streams rows in order, so the
 // export costs what the cells cost; the file appears under its name only when written whole.
-#include "core/number_scan.h"
+// Number texts go in as numbers with the format of their shown decimals.
+#include "core/workbook/excel_cell.h"
 #include "core/workbook/workbook.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace meter {
@@ -62,8 +66,29 @@ class TempBeside {
   QString error_;
 };
 
+// The workbook's number formats, one object per format text; a workbook has only a few, and
+// the last one used is nearly always the next.
+class NumberFormats {
+ public:
+  explicit NumberFormats(lxw_workbook* wb) : wb_(wb) {}
+  lxw_format* get(const std::string& code) {
+    if (last_ < made_.size() && made_[last_].first == code) return made_[last_].second;
+    for (last_ = 0; last_ < made_.size(); ++last_)
+      if (made_[last_].first == code) return made_[last_].second;
+    lxw_format* f = workbook_add_format(wb_);
+    format_set_num_format(f, code.c_str());
+    made_.emplace_back(code, f);
+    return f;
+  }
+
+ private:
+  lxw_workbook* wb_;
+  std::vector<std::pair<std::string, lxw_format*>> made_;
+  size_t last_ = 0;
+};
+
 // Writes one sheet's cells; LXW_NO_ERROR or the first failure with the cell it hit.
-lxw_error write_sheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sh, QString& where) {
+lxw_error write_sheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sh, NumberFormats& formats, QString& where) {
   for (const auto& [col, px] : sh.widths) {
     const lxw_error e = worksheet_set_column_pixels(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), uint32_t(px), nullptr);
     if (e != LXW_NO_ERROR) {
@@ -88,14 +113,17 @@ lxw_error write_sheet(lxw_workbook* wb, lxw_worksheet* ws, const Sheet& sh, QStr
     worksheet_freeze_panes(ws, 1, 0);
   }
   lxw_error e = LXW_NO_ERROR;
-  sh.cells.for_each([&](int32_t row, int32_t col, const std::string& text) {
+  std::string text_z;  // the library takes texts ending in a null
+  sh.cells.for_each([&](int32_t row, int32_t col, std::string_view text) {
     if (e != LXW_NO_ERROR) return;
     const lxw_row_t r = lxw_row_t(row - 1) + offset;
     const lxw_col_t c = lxw_col_t(col - 1);
-    if (const auto v = number_text_value(text))
-      e = worksheet_write_number(ws, r, c, *v, nullptr);
-    else
-      e = worksheet_write_string(ws, r, c, text.c_str(), text.find('\n') == std::string::npos ? nullptr : wrap);
+    if (const auto n = excel_number(text)) {
+      e = worksheet_write_number(ws, r, c, n->value, n->format.empty() ? nullptr : formats.get(n->format));
+    } else {
+      text_z.assign(text);
+      e = worksheet_write_string(ws, r, c, text_z.c_str(), text.find('\n') == std::string_view::npos ? nullptr : wrap);
+    }
     if (e != LXW_NO_ERROR) where = QStringLiteral("cell (%1, %2)").arg(row).arg(col);
   });
   return e;
@@ -111,6 +139,7 @@ IoResult Workbook::write_xlsx(const QString& path) const {
   options.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(tmp_name.constData(), &options);
   if (!wb) return fail(path, QStringLiteral("cannot start the workbook"));
+  NumberFormats formats(wb);
   QString failure;
   for (int s = 1; s <= sheet_count() && failure.isEmpty(); ++s) {
     const Sheet& sh = sheet(s);
@@ -124,7 +153,7 @@ IoResult Workbook::write_xlsx(const QString& path) const {
       break;
     }
     QString where;
-    const lxw_error e = write_sheet(wb, ws, sh, where);
+    const lxw_error e = write_sheet(wb, ws, sh, formats, where);
     if (e != LXW_NO_ERROR) failure = QStringLiteral("sheet \"%1\", %2: %3").arg(sh.name, where, lxw_text(e));
   }
   // Closing also frees the library's workbook, so it runs on the failure path too.

@@ -87,10 +87,11 @@ void ChartData::set_shown(int k, int series) {
   shown_[k] = series;
 }
 
-std::vector<int> ChartData::drawn_series() const {
+std::vector<int> ChartData::drawn_series(const std::function<bool(int)>& labelled) const {
   std::vector<int> out;
   if (shown_.empty()) {
-    for (int s = 0; s < series_count(); ++s) out.push_back(s);
+    for (int s = 0; s < series_count(); ++s)
+      if (labelled(s)) out.push_back(s);
     return out;
   }
   for (int s : shown_) {
@@ -121,8 +122,9 @@ int ChartData::axis_of(int series) const {
 void ChartData::set_visible_points(int count) { visible_ = std::max(count, 0); }
 
 PointWindow ChartData::window() const {
-  const int n = (visible_ == 0 || visible_ > points_) ? points_ : visible_;
-  return {points_ - n, n};
+  const int cells = visible_ == 0 ? points_ : visible_;
+  const int first = std::max(points_ - cells, 0);
+  return {first, cells, std::min(cells, points_ - first)};
 }
 
 }  // namespace meter

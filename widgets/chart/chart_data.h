@@ -2,6 +2,7 @@
 // What a chart holds apart from its look: a value per series and point, one label per point, the
 // drawn-series list, the axis groups and which points are in view. No widgets, no Qt Charts.
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace meter {
@@ -10,10 +11,12 @@ enum class LineStyle { solid, dashed, dotted };
 // 0 and 9 solid, 5 dashed, 12 dotted; any other code solid.
 LineStyle line_style(int code);
 
-// The points in view: numbers first .. first + count - 1.
+// The X axis in view: point cells first .. first + count - 1, of which the first `held` are points
+// the chart holds; cells beyond the point count stay empty.
 struct PointWindow {
   int first = 0;
   int count = 0;
+  int held = 0;
 };
 
 class ChartData {
@@ -37,15 +40,17 @@ class ChartData {
 
   // Entry k of the drawn-series list; entry -1 set to 0 empties it.
   void set_shown(int k, int series);
-  // The series to draw, in list order, each once; every series while the list is empty.
-  std::vector<int> drawn_series() const;
+  // The series to draw, in list order, each once. While the list is empty, every series that
+  // `labelled` accepts: a series that no window names is one that no window means to show.
+  std::vector<int> drawn_series(const std::function<bool(int)>& labelled) const;
 
   // Consecutive groups: axis 0 takes the first count(0) series, axis 1 the next count(1)...;
   // series past all groups belong to the last axis that has any.
   void set_axis_series_count(int axis, int count);
   int axis_of(int series) const;
 
-  // Newest that many points in view; 0 (or more than there are) all.
+  // The newest that many points in view; 0 all of them. More than there are: the X axis still
+  // spans that many cells, the points at its start.
   void set_visible_points(int count);
   int visible_points() const { return visible_; }
   PointWindow window() const;

@@ -9,6 +9,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QSet>
 #include <QVBoxLayout>
@@ -90,6 +91,14 @@ struct Drawn {
 struct Range {
   double lo = 0;
   double hi = 1;
+  bool operator==(const Range& o) const { return lo == o.lo && hi == o.hi; }
+};
+
+// An axis set to the data's range and rounded out to nice numbers.
+struct NiceRange {
+  Range data;
+  double lo = 0;
+  double hi = 0;
 };
 
 template <typename T>
@@ -135,6 +144,7 @@ class Pego::Impl {
   // The whole view of the last rebuild, to which an unzoom returns.
   Range home_x;
   std::vector<Range> home_y;
+  std::vector<NiceRange> nice_y;
 
  private:
   std::vector<Drawn> wanted_layout() const;
@@ -171,7 +181,10 @@ Pego::Impl::~Impl() {
 std::vector<Drawn> Pego::Impl::wanted_layout() const {
   std::vector<Drawn> out;
   int bar_slots = 0;
-  for (int s : data.drawn_series()) {
+  const auto labelled = [this](int s) {
+    return s < static_cast<int>(series_looks.size()) && !series_looks[s].label.isEmpty();
+  };
+  for (int s : data.drawn_series(labelled)) {
     const int axis = data.axis_of(s);
     const bool as_bars = axis < static_cast<int>(axis_looks.size()) && axis_looks[axis].plot_style == kBarsStyle;
     out.push_back({s, axis, as_bars, as_bars ? bar_slots++ : 0});
@@ -231,6 +244,8 @@ void Pego::Impl::apply_looks() {
       QPen pen(color, 1.5, pen_style(look.line_code));
       line->setPen(pen);
     }
+    // A series drawn without a label has nothing to say in the legend.
+    for (QLegendMarker* m : chart->legend()->markers(qt_series(d))) m->setVisible(!look.label.isEmpty());
   }
   chart->legend()->setVisible(named);
   for (int a = 0; a < static_cast<int>(y_axes.size()); ++a) {
@@ -259,8 +274,8 @@ void Pego::Impl::hand_points(const PointWindow& w, std::vector<Range>& y) {
   for (const Drawn& d : layout) {
     if (d.bars) take(d.axis, 0);  // bars stand on zero
     QList<QPointF> pts;
-    pts.reserve(d.bars ? 4 * w.count : w.count);
-    for (int p = w.first; p < w.first + w.count; ++p) {
+    pts.reserve(d.bars ? 4 * w.held : w.held);
+    for (int p = w.first; p < w.first + w.held; ++p) {
       const float v = data.value(d.series, p);
       take(d.axis, v);
       if (d.bars) {
@@ -285,11 +300,17 @@ void Pego::Impl::hand_points(const PointWindow& w, std::vector<Range>& y) {
 
 void Pego::Impl::apply_ranges() {
   x_axis->setRange(home_x.lo, home_x.hi);
+  if (nice_y.size() < home_y.size()) nice_y.resize(home_y.size());
   for (int a = 0; a < static_cast<int>(home_y.size()); ++a) {
-    if (QValueAxis* axis = y_axis_in_view(a)) {
-      axis->setRange(home_y[a].lo, home_y[a].hi);
-      axis->applyNiceNumbers();
-    }
+    QValueAxis* axis = y_axis_in_view(a);
+    if (!axis) continue;
+    // Setting the data's range and then its nice numbers moves the axis twice, and each move
+    // redraws the series: when neither the data's range nor the axis changed, leave it.
+    NiceRange& n = nice_y[a];
+    if (n.data == home_y[a] && axis->min() == n.lo && axis->max() == n.hi) continue;
+    axis->setRange(home_y[a].lo, home_y[a].hi);
+    axis->applyNiceNumbers();
+    n = {home_y[a], axis->min(), axis->max()};
   }
 }
 
@@ -337,7 +358,7 @@ void Pego::Impl::update_labels() {
   // Positions here are point numbers from 1 (the cells), each label at its cell's middle.
   for (int n : label_positions(lo - kCellMiddle + 1, hi - kCellMiddle + 1, max_labels)) {
     QString t = data.label(n - 1);
-    if (t.isEmpty()) t = QString::number(n);
+    if (t.isEmpty()) continue;  // a point without label, or a cell beyond the points held
     while (used.contains(t)) t += ' ';  // the axis takes each label text once
     used.insert(t);
     texts << t;
@@ -448,6 +469,9 @@ void Pego::setProperty(int id, const QVariant& value) {
 }
 
 void Pego::append_point(const float* values, int count) { d_->data.append_values(values, count); }
+void Pego::append_point(std::initializer_list<float> values) {
+  d_->data.append_values(values.begin(), static_cast<int>(values.size()));
+}
 void Pego::append_label(const QString& label) { d_->data.append_label(label); }
 
 QChart* Pego::chart() const { return d_->chart; }

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <initializer_list>
 
 QT_BEGIN_NAMESPACE
 class QAbstractSeries;
@@ -34,12 +35,14 @@ class Pego : public QWidget {
   float PointValue(int series, int point) const;
   void setPointValue(int series, int point, float value);
   QString PointLabel(int point) const;
-  // The X axis shows a point without label by its number from 1.
+  // The X axis shows a point without label, and a cell beyond the points held, with no text.
   void setPointLabel(int point, const QString& text);
   void setSeriesLabel(int series, const QString& text);
   void setSeriesColor(int series, uint32_t bgr);     // 0x00BBGGRR
   void setSeriesLineStyle(int series, int code);     // 0/9 solid, 5 dashed, 12 dotted
-  // Entry k of the drawn-series list; k -1 with 0 empties it. An empty list draws every series.
+  // Entry k of the drawn-series list; k -1 with 0 empties it. An empty list draws every series
+  // with a label; a series in the list is drawn with or without one. The legend names only
+  // series with a label.
   void setShownSeries(int k, int series);
   // Axis 0 draws the first count(0) series, axis 1 the next count(1)...; series past every group
   // go with the last group. Without counts every series is drawn against axis 0.
@@ -48,7 +51,9 @@ class Pego : public QWidget {
   void setPlotStyle(int code);                       // 0 lines, 1 bars, for the selected axis
   void setAxisTitle(const QString& text);            // selected axis
   void setAxisColor(uint32_t bgr);                   // selected axis
-  void setVisiblePoints(int count);                  // newest that many shown; 0 all
+  // The newest that many points shown; 0 all. More than the points held: the X axis spans that
+  // many cells, the points from its start.
+  void setVisiblePoints(int count);
   int VisiblePoints() const;
   void setPointerPoint(int point);                   // remembered; the view does not change
   int PointerPoint() const;
@@ -64,6 +69,7 @@ class Pego : public QWidget {
 
   // Appends one point: values[s] for series s < count, 0 for the others; the oldest drops out.
   void append_point(const float* values, int count);
+  void append_point(std::initializer_list<float> values);
   // Appends the label of the newest point; the oldest label drops out.
   void append_label(const QString& label);
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <variant>
 
 #include "widgets/dial/dial_math.h"
 #include "widgets/dial/dial_paint.h"
@@ -33,25 +34,25 @@ QFont to_qfont(const StoredFont& s) {
   return f;
 }
 
-// A pixel value stored in twips.
-int64_t read_px(const PropStore& s, const QString& key, int32_t def_px) {
-  return twips_to_px(s.read_f64(key, def_px * kTpp), kTpp);
-}
-int64_t read_px_f32(const PropStore& s, const QString& key, int32_t def_px) {
-  return twips_to_px(s.read_f32(key, float(def_px * kTpp)), kTpp);
-}
-void write_px(PropStore& s, const QString& key, int32_t px, int32_t def_px) {
-  s.write_f64(key, px * kTpp, def_px * kTpp);
-}
-void write_px_f32(PropStore& s, const QString& key, int32_t px, int32_t def_px) {
-  s.write_f32(key, float(px * kTpp), float(def_px * kTpp));
-}
-
 QImage stretched(const QImage& pic, QSize to) {
   if (to.isEmpty()) return QImage();
   return pic.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .convertToFormat(QImage::Format_RGB32);
 }
+
+// How a number is kept in the store: as it is, or a pixel value in twips (as a 64-bit or a
+// 32-bit float).
+enum class Kept { value, twips, twips_f32 };
+
+// The window's font, which has no field of its own.
+struct WindowFont {};
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
@@ -78,150 +79,144 @@ QFont bkCProg::container_font() const {
   return parentWidget() ? parentWidget()->font() : QApplication::font();
 }
 
+struct bkCProg::Persisted {
+  const char* key;
+  std::variant<bool DialFields::*, int16_t DialFields::*, int32_t DialFields::*, float DialFields::*,
+               int32_t bkCProg::*, bool bkCProg::*, QImage bkCProg::*, WindowFont>
+      slot;
+  double def;  // pixels for a value kept in twips; none for the font and the pictures
+  Kept kept;
+  int write_place;  // writing lists the keys in an order of their own
+  bool at_init;     // a new instance takes the default; its geometry keeps what it has
+};
+
+// In reading order. The fields' *RGB, the stretched pictures and the mask follow from these.
+const std::vector<bkCProg::Persisted>& bkCProg::persisted() {
+  using K = Kept;
+  static const std::vector<Persisted> rows = {
+      {"Max", &DialFields::Max, 100, K::value, 2, true},
+      {"Min", &DialFields::Min, 0, K::value, 1, true},
+      {"Value", &DialFields::value, 50, K::value, 3, true},
+      {"BackColor", &bkCProg::back_color_, kButtonFace, K::value, 4, false},
+      {"StartColor", &DialFields::StartColor, 0xC0, K::value, 5, true},
+      {"MidColor", &DialFields::MidColor, 0xFFFF, K::value, 6, true},
+      {"EndColor", &DialFields::EndColor, 0xC000, K::value, 7, true},
+      {"CircleColor", &DialFields::CircleColor, kButtonFace, K::value, 8, true},
+      {"BorderColor", &DialFields::BorderColor, 0, K::value, 9, true},
+      {"TextColor", &DialFields::TextColor, 0xFFFFFF, K::value, 10, true},
+      {"NeedleColor", &DialFields::NeedleColor, kButtonText, K::value, 11, true},
+      {"TextShadowColor", &DialFields::TextShadowColor, 0x808080, K::value, 12, true},
+      {"TickColor", &DialFields::TickColor, 0, K::value, 13, true},
+      {"MaskColor", &bkCProg::mask_color_, kButtonFace, K::value, 14, false},
+      {"Tricolor", &DialFields::Tricolor, true, K::value, 15, true},
+      {"Fade", &DialFields::Fade, false, K::value, 16, true},
+      {"Border", &DialFields::ShowBorder, true, K::value, 17, true},
+      {"Clockwise", &DialFields::Clockwise, true, K::value, 18, true},
+      {"ShowZeroLine", &DialFields::ShowZeroLine, false, K::value, 19, true},
+      {"Gradient", &DialFields::Gradient, true, K::value, 20, true},
+      {"ShowValue", &DialFields::ShowValue, false, K::value, 21, true},
+      {"TextShadow", &DialFields::TextShadow, false, K::value, 22, true},
+      {"AutoSize", &DialFields::AutoSize, true, K::value, 23, true},
+      {"ShowNeedle", &DialFields::ShowNeedle, false, K::value, 24, true},
+      {"ShowArc", &DialFields::ShowArc, true, K::value, 25, true},
+      {"ShowCircle", &DialFields::ShowCircle, true, K::value, 26, true},
+      {"ShowValueAsPercent", &DialFields::ShowValueAsPercent, false, K::value, 27, true},
+      {"OffsetAngle", &DialFields::OffsetAngle, 0, K::value, 29, true},
+      {"Span", &DialFields::Span, 360, K::value, 30, true},
+      {"BorderWidth", &DialFields::BorderWidth, 1, K::value, 31, true},
+      {"TickSize", &DialFields::TickSize, 4, K::value, 32, true},
+      {"TickFrequency", &DialFields::TickFrequency, 10.0, K::value, 33, true},
+      {"TickWidth", &DialFields::TickWidth, 1, K::value, 34, true},
+      {"XCenter", &DialFields::XCenter, 50, K::twips, 35, false},
+      {"YCenter", &DialFields::YCenter, 50, K::twips, 36, false},
+      {"Radius", &DialFields::Radius, 25, K::twips, 37, false},
+      {"TextOffsetX", &DialFields::TextOffsetX, 0, K::twips, 38, true},
+      {"TextOffsetY", &DialFields::TextOffsetY, 0, K::twips, 39, true},
+      {"TextShadowXOffset", &DialFields::TextShadowXOffset, 1, K::twips_f32, 40, true},
+      {"TextShadowYOffset", &DialFields::TextShadowYOffset, 1, K::twips_f32, 41, true},
+      {"TickStyle", &DialFields::TickStyle, 0, K::value, 45, true},
+      {"TickPosition", &DialFields::TickPosition, 0, K::value, 46, true},
+      {"Font", WindowFont{}, 0, K::value, 42, false},
+      {"Picture", &bkCProg::picBack_, 0, K::value, 43, false},
+      {"MaskPicture", &bkCProg::picMask_, 0, K::value, 44, false},
+      {"Inset", &bkCProg::inset_, false, K::value, 47, false},
+      {"UseMask", &bkCProg::transparent_, false, K::value, 48, false},
+      {"AutoMask", &DialFields::AutoMask, false, K::value, 28, true},
+  };
+  return rows;
+}
+
 void bkCProg::UserControl_InitProperties() {
-  f_.Min = 0;
-  f_.Max = 100;
-  f_.value = 50;
-  f_.StartColor = 0xC0;
-  f_.MidColor = 0xFFFF;
-  f_.EndColor = 0xC000;
-  f_.EndRGB = 0xC000;
-  f_.CircleColor = kButtonFace;
-  f_.BorderColor = 0;
-  f_.NeedleColor = kButtonText;
-  f_.Tricolor = f_.ShowBorder = f_.Clockwise = f_.Gradient = true;
-  f_.AutoSize = f_.ShowArc = f_.ShowCircle = true;
-  f_.TickColor = 0;
-  f_.TextColor = 0xFFFFFF;
-  f_.StartRGB = 0xC0;
-  f_.TextShadowColor = 0x808080;
-  f_.MidRGB = 0xFFFF;
-  f_.Fade = f_.ShowZeroLine = f_.ShowValue = f_.TextShadow = false;
-  f_.ShowNeedle = f_.ShowValueAsPercent = f_.AutoMask = false;
-  f_.OffsetAngle = 0;
-  f_.Span = 360;
-  f_.BorderWidth = 1;
-  f_.TickSize = 4;
-  f_.TickFrequency = 10.0f;
-  f_.TickWidth = 1;
-  f_.TextOffsetX = f_.TextOffsetY = 0;
-  f_.TextShadowXOffset = f_.TextShadowYOffset = 1;
-  f_.TickStyle = 0;
-  f_.TickPosition = 0;
+  for (const Persisted& p : persisted()) {
+    if (!p.at_init) continue;
+    std::visit(Overload{[&](bool DialFields::*m) { f_.*m = p.def != 0; },
+                        [&](int16_t DialFields::*m) { f_.*m = int16_t(p.def); },
+                        [&](int32_t DialFields::*m) { f_.*m = int32_t(p.def); },
+                        [&](float DialFields::*m) { f_.*m = float(p.def); },
+                        [](auto) {}},
+               p.slot);
+  }
+  RecheckColors();
   setFont(container_font());
   StretchPictures();
 }
 
 void bkCProg::UserControl_ReadProperties(const PropStore& s) {
-  f_.Max = s.read_i32("Max", 100);
-  f_.Min = s.read_i32("Min", 0);
-  f_.value = s.read_i32("Value", 50);
-  back_color_ = s.read_i32("BackColor", kButtonFace);
-  f_.StartColor = s.read_i32("StartColor", 0xC0);
-  f_.MidColor = s.read_i32("MidColor", 0xFFFF);
-  f_.EndColor = s.read_i32("EndColor", 0xC000);
-  f_.CircleColor = s.read_i32("CircleColor", kButtonFace);
-  f_.BorderColor = s.read_i32("BorderColor", 0);
-  f_.TextColor = s.read_i32("TextColor", 0xFFFFFF);
-  f_.NeedleColor = s.read_i32("NeedleColor", kButtonText);
-  f_.TextShadowColor = s.read_i32("TextShadowColor", 0x808080);
-  f_.TickColor = s.read_i32("TickColor", 0);
-  mask_color_ = s.read_i32("MaskColor", kButtonFace);
-
+  for (const Persisted& p : persisted()) {
+    const QString key = QString::fromLatin1(p.key);
+    const auto px = [&](double stored) { return twips_to_px(stored, kTpp); };
+    std::visit(Overload{[&](bool DialFields::*m) { f_.*m = s.read_flag(key, p.def != 0); },
+                        [&](int16_t DialFields::*m) {
+                          f_.*m = p.kept == Kept::twips_f32
+                                      ? dial::saturate<int16_t>(px(s.read_f32(key, float(p.def * kTpp))))
+                                      : s.read_i16(key, int16_t(p.def));
+                        },
+                        [&](int32_t DialFields::*m) {
+                          f_.*m = p.kept == Kept::twips ? dial::saturate<int32_t>(px(s.read_f64(key, p.def * kTpp)))
+                                                        : s.read_i32(key, int32_t(p.def));
+                        },
+                        [&](float DialFields::*m) { f_.*m = s.read_f32(key, float(p.def)); },
+                        [&](int32_t bkCProg::*m) { this->*m = s.read_i32(key, int32_t(p.def)); },
+                        [&](bool bkCProg::*m) { this->*m = s.read_flag(key, p.def != 0); },
+                        [&](QImage bkCProg::*m) { this->*m = s.read_picture(key); },
+                        [&](WindowFont) { setFont(to_qfont(s.read_font(key, stored_font(container_font())))); }},
+               p.slot);
+  }
   RecheckColors();
-
-  f_.Tricolor = s.read_flag("Tricolor", true);
-  f_.Fade = s.read_flag("Fade", false);
-  f_.ShowBorder = s.read_flag("Border", true);
-  f_.Clockwise = s.read_flag("Clockwise", true);
-  f_.ShowZeroLine = s.read_flag("ShowZeroLine", false);
-  f_.Gradient = s.read_flag("Gradient", true);
-  f_.ShowValue = s.read_flag("ShowValue", false);
-  f_.TextShadow = s.read_flag("TextShadow", false);
-  f_.AutoSize = s.read_flag("AutoSize", true);
-  f_.ShowNeedle = s.read_flag("ShowNeedle", false);
-  f_.ShowArc = s.read_flag("ShowArc", true);
-  f_.ShowCircle = s.read_flag("ShowCircle", true);
-  f_.ShowValueAsPercent = s.read_flag("ShowValueAsPercent", false);
-  f_.OffsetAngle = s.read_i32("OffsetAngle", 0);
-  f_.Span = s.read_i32("Span", 360);
-  f_.BorderWidth = s.read_i16("BorderWidth", 1);
-  f_.TickSize = s.read_i16("TickSize", 4);
-  f_.TickFrequency = s.read_f32("TickFrequency", 10.0f);
-  f_.TickWidth = s.read_i16("TickWidth", 1);
-
-  f_.XCenter = dial::saturate<int32_t>(read_px(s, "XCenter", 50));
-  f_.YCenter = dial::saturate<int32_t>(read_px(s, "YCenter", 50));
-  f_.Radius = dial::saturate<int32_t>(read_px(s, "Radius", 25));
-  f_.TextOffsetX = dial::saturate<int32_t>(read_px(s, "TextOffsetX", 0));
-  f_.TextOffsetY = dial::saturate<int32_t>(read_px(s, "TextOffsetY", 0));
-  f_.TextShadowXOffset = dial::saturate<int16_t>(read_px_f32(s, "TextShadowXOffset", 1));
-  f_.TextShadowYOffset = dial::saturate<int16_t>(read_px_f32(s, "TextShadowYOffset", 1));
-
-  f_.TickStyle = s.read_i32("TickStyle", 0);
-  f_.TickPosition = s.read_i32("TickPosition", 0);
-  setFont(to_qfont(s.read_font("Font", stored_font(container_font()))));
-  picBack_ = s.read_picture("Picture");
-  picMask_ = s.read_picture("MaskPicture");
   StretchPictures();
-
-  inset_ = s.read_flag("Inset", false);
-  transparent_ = s.read_flag("UseMask", false);
   apply_mask();
   update();
-
-  set_AutoMask(s.read_flag("AutoMask", false));
+  // Read through its assignment, so reading ends with a repaint and the one change notice.
+  set_AutoMask(f_.AutoMask);
 }
 
 void bkCProg::UserControl_WriteProperties(PropStore& s) const {
-  s.write_i32("Min", f_.Min, 0);
-  s.write_i32("Max", f_.Max, 100);
-  s.write_i32("Value", f_.value, 50);
-  s.write_i32("BackColor", back_color_, kButtonFace);
-  s.write_i32("StartColor", f_.StartColor, 0xC0);
-  s.write_i32("MidColor", f_.MidColor, 0xFFFF);
-  s.write_i32("EndColor", f_.EndColor, 0xC000);
-  s.write_i32("CircleColor", f_.CircleColor, kButtonFace);
-  s.write_i32("BorderColor", f_.BorderColor, 0);
-  s.write_i32("TextColor", f_.TextColor, 0xFFFFFF);
-  s.write_i32("NeedleColor", f_.NeedleColor, kButtonText);
-  s.write_i32("TextShadowColor", f_.TextShadowColor, 0x808080);
-  s.write_i32("TickColor", f_.TickColor, 0);
-  s.write_i32("MaskColor", mask_color_, kButtonFace);
-  s.write_flag("Tricolor", f_.Tricolor, true);
-  s.write_flag("Fade", f_.Fade, false);
-  s.write_flag("Border", f_.ShowBorder, true);
-  s.write_flag("Clockwise", f_.Clockwise, true);
-  s.write_flag("ShowZeroLine", f_.ShowZeroLine, false);
-  s.write_flag("Gradient", f_.Gradient, true);
-  s.write_flag("ShowValue", f_.ShowValue, false);
-  s.write_flag("TextShadow", f_.TextShadow, false);
-  s.write_flag("AutoSize", f_.AutoSize, true);
-  s.write_flag("ShowNeedle", f_.ShowNeedle, false);
-  s.write_flag("ShowArc", f_.ShowArc, true);
-  s.write_flag("ShowCircle", f_.ShowCircle, true);
-  s.write_flag("ShowValueAsPercent", f_.ShowValueAsPercent, false);
-  s.write_flag("AutoMask", f_.AutoMask, false);
-  s.write_i32("OffsetAngle", f_.OffsetAngle, 0);
-  s.write_i32("Span", f_.Span, 360);
-  s.write_i16("BorderWidth", f_.BorderWidth, 1);
-  s.write_i16("TickSize", f_.TickSize, 4);
-  s.write_f32("TickFrequency", f_.TickFrequency, 10.0f);
-  s.write_i16("TickWidth", f_.TickWidth, 1);
-  write_px(s, "XCenter", f_.XCenter, 50);
-  write_px(s, "YCenter", f_.YCenter, 50);
-  write_px(s, "Radius", f_.Radius, 25);
-  write_px(s, "TextOffsetX", f_.TextOffsetX, 0);
-  write_px(s, "TextOffsetY", f_.TextOffsetY, 0);
-  write_px_f32(s, "TextShadowXOffset", f_.TextShadowXOffset, 1);
-  write_px_f32(s, "TextShadowYOffset", f_.TextShadowYOffset, 1);
-  s.write_font("Font", stored_font(font()), stored_font(container_font()));
-  s.write_picture("Picture", picBack_);
-  s.write_picture("MaskPicture", picMask_);
-  s.write_i32("TickStyle", f_.TickStyle, 0);
-  s.write_i32("TickPosition", f_.TickPosition, 0);
-  s.write_flag("Inset", inset_, false);
-  s.write_flag("UseMask", transparent_, false);
+  std::vector<const Persisted*> order;
+  for (const Persisted& p : persisted()) order.push_back(&p);
+  std::sort(order.begin(), order.end(),
+            [](const Persisted* a, const Persisted* b) { return a->write_place < b->write_place; });
+  for (const Persisted* p : order) {
+    const QString key = QString::fromLatin1(p->key);
+    std::visit(Overload{[&](bool DialFields::*m) { s.write_flag(key, f_.*m, p->def != 0); },
+                        [&](int16_t DialFields::*m) {
+                          if (p->kept == Kept::twips_f32)
+                            s.write_f32(key, float((f_.*m) * kTpp), float(p->def * kTpp));
+                          else
+                            s.write_i16(key, f_.*m, int16_t(p->def));
+                        },
+                        [&](int32_t DialFields::*m) {
+                          if (p->kept == Kept::twips)
+                            s.write_f64(key, (f_.*m) * kTpp, p->def * kTpp);
+                          else
+                            s.write_i32(key, f_.*m, int32_t(p->def));
+                        },
+                        [&](float DialFields::*m) { s.write_f32(key, f_.*m, float(p->def)); },
+                        [&](int32_t bkCProg::*m) { s.write_i32(key, this->*m, int32_t(p->def)); },
+                        [&](bool bkCProg::*m) { s.write_flag(key, this->*m, p->def != 0); },
+                        [&](QImage bkCProg::*m) { s.write_picture(key, this->*m); },
+                        [&](WindowFont) { s.write_font(key, stored_font(font()), stored_font(container_font())); }},
+               p->slot);
+  }
 }
 
 void bkCProg::SizeCircle() {

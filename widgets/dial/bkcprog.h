@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "widgets/dial/dial_fields.h"
 #include "widgets/dial/prop_store.h"
@@ -152,6 +153,11 @@ class bkCProg : public QWidget {
   void SizeCircle();
   void StretchPictures();
   void apply_mask();
+
+  // The persisted properties: one row each with its key, where it lives and its default, shared
+  // by the new-instance, read and write steps.
+  struct Persisted;
+  static const std::vector<Persisted>& persisted();
 
   // The setters' common steps: store the value, redraw only when the change can be seen
   // (`visible` is judged before the store, so it must not read the field being set), and send

@@ -2,6 +2,7 @@
 
 #include "widgets/draw/geometry.h"
 #include "widgets/grid/sheet_model.h"
+#include "widgets/grid/sheet_view.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -216,7 +217,7 @@ void F1Book::replace_book(Workbook&& book) {
   const QSignalBlocker block(d_->tabs);
   while (d_->tabs->count()) d_->tabs->removeTab(0);
   for (int s = 1; s <= d_->book.sheet_count(); ++s) {
-    auto* view = new QTableView(d_->stack);
+    auto* view = new SheetView(d_->stack);
     auto* model = new SheetModel(&d_->book, s, view);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
