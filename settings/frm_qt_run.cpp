@@ -21,7 +21,8 @@ bool checked(const QCheckBox* box) { return box && box->isChecked(); }
 
 }  // namespace
 
-// Opened in either link mode: the meter's network adapter may sit on the serial line too.
+// The serial port is held open around the run in either link mode; a port that cannot be opened
+// ends the run before anything is sent, with the port's own description.
 void frm_qt::CurtButton1_Click(int index) {
   run_operation([&] {
     MeterLink& link = MeterLink::instance();
