@@ -44,6 +44,7 @@ class MeterLink::Impl {
   SetResult run(const Exchange& x, const Profile& p);
   SetResult write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p);
   void abort();
+  QString ready_serial();  // the serial port of com_set, open
 
   MeterLink& q;
   SerialTransport serial;
@@ -108,6 +109,10 @@ QString MeterLink::Impl::ready(Transport*& t) {
     return net.prepare();
   }
   t = &serial;
+  return ready_serial();
+}
+
+QString MeterLink::Impl::ready_serial() {
   const int n = q.com_set[1];
   const QString device = n >= 1 ? q.port_device(n) : QString();
   if (device.isEmpty()) return link_error::no_port;
@@ -412,6 +417,14 @@ void MeterLink::end_operation(QObject* owner) {
 void MeterLink::set_hold_port(bool hold) {
   d_->hold = hold;
   if (!hold && !waiting_) d_->serial.close();
+}
+
+QString MeterLink::open_held_port() {
+  if (waiting_) return link_error::busy;
+  d_->serial.close();
+  const QString err = d_->ready_serial();
+  d_->hold = err.isEmpty();
+  return err;
 }
 
 }  // namespace meter

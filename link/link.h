@@ -95,6 +95,9 @@ class MeterLink : public QObject {
   // Keep the serial port open across the transactions of an operation (korvin main window);
   // releasing the hold closes the port.
   void set_hold_port(bool hold);
+  // Opens the serial port of com_set afresh, in either link mode, and holds it (the settings
+  // window's runs); an error description, or empty when it is open.
+  QString open_held_port();
 
  signals:
   void transaction_started();

@@ -161,7 +161,10 @@ void frm_main::log_xls() {
   msg_ok(this, QStringLiteral("导出常规数据成功！"));
 }
 
+// Refused while a transaction waits: the modal window's loop would hold that wait on the stack
+// under every run of its own.
 void frm_main::CurtButton2_Click() {
+  if (!model().qt || link_busy()) return;
   close_port();
   frm_qt::get(model()).show_modal();
 }

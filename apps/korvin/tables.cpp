@@ -40,6 +40,7 @@ const Model kKorvin{
         .press_taskbar = false,
         .windows_modal = false},
     .xb = {.set_ignores_errors = false},
+    .qt = nullptr,
 };
 
 }  // namespace meter

@@ -40,6 +40,7 @@ const Model kTessra{
         .press_taskbar = true,
         .windows_modal = false},
     .xb = {.set_ignores_errors = true},
+    .qt = nullptr,
 };
 
 }  // namespace meter

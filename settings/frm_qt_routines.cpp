@@ -1,0 +1,66 @@
+// The settings window's transaction routines: its value read, its writes under the failure
+// count and its question, and the identity read.
+#include "core/format.h"
+#include "settings/frm_qt.h"
+#include "widgets/dialogs/msg_seam.h"
+
+namespace meter {
+
+QtValue frm_qt::TX(int32_t addr, uint8_t tp) {
+  QtValue out;
+  TxResult r;
+  if (tp == tp_int32 || tp == tp_float)
+    r = MeterWindow::TX(addr, tp, 2);
+  else
+    r.error = link_error::bad_argument;
+  if (!r.ok) {
+    if (err_count >= 0) ++err_count;  // a stop the user chose stays
+    out.error = r.error;
+    return out;
+  }
+  out.ok = true;
+  out.words = reply_words(MeterLink::instance().rx_buf());
+  if (tp == tp_float)
+    out.v = fmt(r.v[0], QStringLiteral("#########0.0#"));
+  else
+    out.v = int32_t(r.v[0]);
+  return out;
+}
+
+// Refused at once after the user chose to stop; a write that could not be carried out is the
+// caller's to answer and not counted.
+SetResult frm_qt::guarded(const std::function<SetResult()>& send) {
+  if (err_count == -1) return {};
+  if (err_count % 6 == 5 &&
+      !msg().ok_cancel(this, QStringLiteral("通讯失败：%1次,继续吗？").arg(err_count), QString()))
+    err_count = -1;
+  if (err_count == -1) return {};
+  const SetResult r = send();
+  if (!r.ok && r.error.isEmpty()) ++err_count;
+  return r;
+}
+
+SetResult frm_qt::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) {
+  return guarded([&] { return MeterWindow::TX_set(kind, hi, lo, v); });
+}
+
+SetResult frm_qt::TX_set(const ValueWrite& w) {
+  return guarded([&] {
+    const std::optional<QByteArray> frame = request(w);
+    if (!frame) return SetResult{false, link_error::bad_argument, Status::error};
+    return MeterLink::instance().write_frame(*frame, wr_reply_len, profile());
+  });
+}
+
+std::optional<QByteArray> frm_qt::request(const ValueWrite& w) const {
+  return write_request(MeterLink::instance().com_set[0], w);
+}
+
+QString frm_qt::para_call(uint8_t addr) {
+  MeterLink& link = MeterLink::instance();
+  const std::optional<QByteArray> frame = rd_frame(link.com_set[0], addr, id_regs);
+  const bool ok = frame && link.write_frame(*frame, rd_reply_len(id_regs), profile()).ok;
+  return id_text(ok ? std::optional<QByteArray>(link.rx_buf()) : std::nullopt, map_.id_suffix);
+}
+
+}  // namespace meter

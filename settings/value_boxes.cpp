@@ -1,0 +1,89 @@
+#include "settings/value_boxes.h"
+
+#include <QLineEdit>
+
+namespace meter {
+
+namespace {
+
+bool edit_field(RowKind kind) { return kind == RowKind::real || kind == RowKind::integer; }
+
+}  // namespace
+
+ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), row_(row) {
+  setObjectName(QStringLiteral("Combo2_%1").arg(row.row - 11));
+  setProperty("Tag", kind_tag(row.kind));
+  addItems(row.entries);
+  if (row.kind == RowKind::math_item) return;
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);  // the typed text stays as typed
+  if (row.entries.isEmpty())
+    setStyleSheet(QStringLiteral("QComboBox { padding-right: 0px; } QComboBox::drop-down { width: 0px; border: none; }"
+                                 "QComboBox::down-arrow { image: none; width: 0px; }"));
+  // A typed text is no entry of the list: a list row then writes -1.
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (currentIndex() < 0) return;
+    const int cursor = lineEdit()->cursorPosition();
+    setCurrentIndex(-1);
+    setEditText(text);
+    lineEdit()->setCursorPosition(cursor);
+  });
+}
+
+void ValueBox::start() {
+  const BoxStart s = start_box(row_);
+  setCurrentIndex(s.index);
+  if (s.index < 0 && isEditable()) setEditText(s.text);
+  read_.reset();
+}
+
+bool ValueBox::take(const BoxRead& r) {
+  switch (r.act) {
+    case BoxRead::Act::select:
+      setCurrentIndex(r.index);
+      read_.reset();
+      return true;
+    case BoxRead::Act::show:
+      if (edit_field(row_.kind)) {
+        setEditText(r.text);
+        read_ = r.read;
+      }
+      return true;
+    case BoxRead::Act::refuse: break;
+  }
+  return false;
+}
+
+BoxState ValueBox::state() const { return {currentIndex(), currentText(), read_}; }
+
+LimitBox::LimitBox(QWidget* parent) : QLineEdit(parent) {}
+
+void LimitBox::take(const BoxRead& r) {
+  setText(r.text);
+  read_ = r.read;
+}
+
+BoxState LimitBox::state() const { return {-1, text(), read_}; }
+
+EnableBox::EnableBox(QWidget* parent) : QCheckBox(parent) {}
+
+bool EnableBox::take(const BoxRead& r) {
+  if (r.act != BoxRead::Act::select) return false;
+  static constexpr Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+  setCheckState(states[r.index]);
+  return true;
+}
+
+int EnableBox::state() const {
+  switch (checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    case Qt::Unchecked: break;
+  }
+  return 0;
+}
+
+void EnableBox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+
+}  // namespace meter
