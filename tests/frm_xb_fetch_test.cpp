@@ -33,10 +33,16 @@ const QString kDone = QStringLiteral("召测波形曲线:成功!");
 
 // The frames of a whole fetch: page word, read-back, the harmonic block, the waveform scale,
 // the sample blocks of both channels, page word.
-std::vector<Frame> whole_fetch(int samples, int block) {
-  std::vector<Frame> f{{16, 0, 2}, {3, 0, 2},   {3, 352, 2}, {3, 354, 16},
-                       {3, 370, 100}, {3, 470, 100}, {3, 608, 4}, {3, 612, 2}};
-  for (int r = 614; r < 614 + 2 * samples; r += block) f.push_back({3, r, block});
+std::vector<Frame> whole_fetch(int samples, int block, int xb_base = 352, int wave_base = 608) {
+  std::vector<Frame> f{{16, 0, 2},
+                       {3, 0, 2},
+                       {3, xb_base, 2},
+                       {3, xb_base + 2, 16},
+                       {3, xb_base + 18, 100},
+                       {3, xb_base + 118, 100},
+                       {3, wave_base, 4},
+                       {3, wave_base + 4, 2}};
+  for (int r = wave_base + 6; r < wave_base + 6 + 2 * samples; r += block) f.push_back({3, r, block});
   f.push_back({16, 0, 2});
   return f;
 }
@@ -347,6 +353,23 @@ TEST_F(XbFetchKorvin, WholeFetch) {
   EXPECT_EQ(cell(705, 3), "2048:" + sample(0, 2048));
   EXPECT_EQ(cell(705, 6), "2048:" + sample(1, 2048));
   EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(1, 2047), float(xb_value_part(cell(705, 6))));
+}
+
+class XbFetchTessra : public XbFetchBase {
+ protected:
+  sim::Options options() const override { return testsupport::sim_options(sim::Model::tessra); }
+};
+
+// Until its per-phase fetch exists, tessra's window fetches phase A into the first sheet.
+TEST_F(XbFetchTessra, PhaseA) {
+  open(kTessra);
+  fetch();
+  EXPECT_EQ(wire(), whole_fetch(1000, 100, 768, 1536));
+  EXPECT_EQ(boxes(), std::vector<QString>{kDone});
+  EXPECT_TRUE(cell(356, 5).startsWith("1000:"));
+  EXPECT_NE(cell(356, 5), "1000:   ");
+  EXPECT_EQ(xb_->F1Book1->SheetCellText(2, 3, 2), "") << "sheets B and C keep their template";
+  EXPECT_EQ(xb_->F1Book1->SheetCellText(2, 2, 1), "B相电压谐波");
 }
 
 }  // namespace
