@@ -12,6 +12,7 @@
 #include "widgets/chart/pego.h"
 #include "widgets/draw/geometry.h"
 #include "widgets/grid/f1book.h"
+#include "widgets/loaded_windows.h"
 
 // The design workbooks are compiled into the static library; its resources need a call.
 static void init_xb_books() {
@@ -147,9 +148,12 @@ void frm_xb::wire() {
   connect(F1Book1, &F1Book::MouseDown, this, &frm_xb::F1Book1_MouseDown);
 }
 
-// Centred on the screen, then up to its top edge; korvin's opens maximised.
+// Centred on the screen of the first loaded window (the main window), then up to its top edge;
+// korvin's opens maximised.
 void frm_xb::Form_Load() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  const QList<QWidget*> windows = loaded_windows();
+  const QScreen* screen = windows.isEmpty() ? QGuiApplication::primaryScreen() : windows.first()->screen();
+  if (screen) {
     const QRect area = screen->availableGeometry();
     move(area.left() + (area.width() - width()) / 2, area.top());
   }

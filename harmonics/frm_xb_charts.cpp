@@ -21,7 +21,7 @@ constexpr int kRebuild = 0, kUnzoom = 19;
 }  // namespace
 
 void frm_xb::chart_init() {
-  // Appearance: yellow and green traces want a dark ground.
+  // Appearance, the window's own choice: yellow and green traces want a dark ground.
   for (Pego* chart : VtChart1) chart->chart()->setTheme(QChart::ChartThemeDark);
   for (Pego* chart : VtChart1)
     for (int s = 0; s < chart->SeriesCount(); ++s)
