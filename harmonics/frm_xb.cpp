@@ -62,7 +62,6 @@ QLabel* caption(QWidget* parent, const QString& text, int l, int t) {
   return label;
 }
 
-// The title and, 30 twips up and left of it, its white copy: a shadow effect.
 QLabel* title(QWidget* parent, const QColor& c, int l, int t) {
   auto* label = new QLabel(QStringLiteral("50次谐波数据  "), parent);
   QFont f = song(21.75, true);
@@ -95,6 +94,7 @@ void frm_xb::build_panel() {
   Picture1 = new QFrame(this);
   place(Picture1, 0, -60, 8835, 11115);
   QWidget* p = Picture1;
+  // The title, and 30 twips up and left of it its white copy: a shadow effect.
   Label2[0] = title(p, QColor(0, 0, 128), 2010, 150);
   Label2[1] = title(p, Qt::white, 1980, 120);
   Label1[1] = caption(p, QStringLiteral("谐波图形："), 0, 720);
