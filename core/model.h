@@ -4,9 +4,15 @@
 
 namespace meter {
 
+struct XbModel;  // harmonics/xb_model.h
+
 // The harmonics window `frm_xb`.
 struct HarmonicsInfo {
   bool set_ignores_errors;  // its writes end a port or socket error as a reply that never came
+  const XbModel* fetch;     // register bases, sheets, samples a channel, progress steps
+  const char* book;         // the grid's design workbook (a resource)
+  bool maximised;           // opens maximised, not at its design size
+  bool bar_in_panel;        // `PBar1` inside the chart panel at 6900,120, not on the form at 6900,0
 };
 
 // The settings window `frm_qt` (settings/settings_info.h).

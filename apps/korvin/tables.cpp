@@ -1,5 +1,6 @@
 #include "apps/korvin/tables.h"
 
+#include "harmonics/xb_model.h"
 #include "main/pt_block.h"
 
 namespace meter {
@@ -39,7 +40,11 @@ const Model kKorvin{
         .hold_port = true,
         .press_taskbar = false,
         .windows_modal = false},
-    .xb = {.set_ignores_errors = false},
+    .xb = {.set_ignores_errors = false,
+           .fetch = &xb_korvin(),
+           .book = ":/harmonics/design/xb.vts",
+           .maximised = true,
+           .bar_in_panel = true},
     .qt = nullptr,
 };
 

@@ -1,6 +1,7 @@
 #include "apps/tessra/tables.h"
 
 #include "main/pt_block.h"
+#include "models/tessra/xb_format_tessra.h"
 
 namespace meter {
 
@@ -39,7 +40,11 @@ const Model kTessra{
         .hold_port = false,
         .press_taskbar = true,
         .windows_modal = false},
-    .xb = {.set_ignores_errors = true},
+    .xb = {.set_ignores_errors = true,
+           .fetch = &xb_tessra(),
+           .book = ":/harmonics/design/xb_tessra.vts",
+           .maximised = true,
+           .bar_in_panel = true},
     .qt = nullptr,
 };
 

@@ -1,5 +1,6 @@
 #include "apps/velmar/tables.h"
 
+#include "harmonics/xb_model.h"
 #include "main/pt_block.h"
 #include "settings/settings_info.h"
 
@@ -62,7 +63,11 @@ const Model kVelmar{
         .hold_port = false,
         .press_taskbar = false,
         .windows_modal = false},
-    .xb = {.set_ignores_errors = false},
+    .xb = {.set_ignores_errors = false,
+           .fetch = &xb_single(),
+           .book = ":/harmonics/design/xb.vts",
+           .maximised = false,
+           .bar_in_panel = false},
     .qt = &kQt,
 };
 
