@@ -59,6 +59,7 @@ frm_qt::frm_qt(const Model& model)
   pal.setColor(QPalette::Window, to_qcolor(kBackColor));
   setPalette(pal);
 
+  if (form.title) build_title(*form.title);
   Frame1 = new QGroupBox(QStringLiteral("常规参数"), this);
   place_at(Frame1, form.frame1);
   Frame2 = new QGroupBox(QStringLiteral("报警参数设置"), this);
@@ -78,6 +79,26 @@ frm_qt::frm_qt(const Model& model)
   start_state();
 }
 
+// Drawn twice, the white one behind and 30 twips to the left, for a raised look.
+void frm_qt::build_title(const TwRect& at) {
+  constexpr int kShadowShift = 30;
+  QFont font = this->font();
+  font.setPointSize(18);
+  font.setBold(true);
+  font.setItalic(true);
+  font.setUnderline(true);
+  for (int k : {1, 0}) {
+    QLabel* l = Label1[size_t(k)] = new QLabel(QStringLiteral("仪表参数设置"), this);
+    l->setObjectName(QStringLiteral("Label1_%1").arg(k));
+    l->setFont(font);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, k == 0 ? to_qcolor(0x0040C0) : QColor(Qt::white));
+    l->setPalette(pal);
+    place(l, at.l - k * kShadowShift, at.t, at.w, at.h);
+  }
+}
+
 void frm_qt::build_buttons(const SettingsForm& form) {
   CurtButton1[0] = new CurtButton(QStringLiteral("召测"), this);
   CurtButton1[1] = new CurtButton(QStringLiteral("设置"), this);
@@ -85,7 +106,7 @@ void frm_qt::build_buttons(const SettingsForm& form) {
   place_at(CurtButton1[0], form.read);
   place_at(CurtButton1[1], form.write);
   place_at(CurtButton2, form.exit);
-  paint_button(CurtButton1[0], 0x0080FF);
+  paint_button(CurtButton1[0], form.read_color);
   paint_button(CurtButton1[1], 0x800080);
   paint_button(CurtButton2, 0xFFC0C0);
   for (int i = 0; i < 2; ++i) connect(CurtButton1[i], &CurtButton::Click, this, [this, i] { CurtButton1_Click(i); });

@@ -78,6 +78,7 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   std::vector<QLabel*> Label2;    // (1) the status line; captions of parameter row i at i - 10
   AlarmTableLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;  // the identity line
+  std::array<QLabel*, 2> Label1{};  // the title and its shadow, where the form has them
 
  protected:
   // The steps in which a meter's settings differ: how a row is read, what a row writes, the
@@ -91,6 +92,7 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   explicit frm_qt(const Model& model);
   void Form_Load();
 
+  void build_title(const TwRect& at);
   void build_buttons(const SettingsForm& form);
   void build_alarm_rows(const SettingsForm& form);
   void build_param_rows(const SettingsForm& form);

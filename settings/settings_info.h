@@ -2,6 +2,8 @@
 // What the settings windows of the programs differ in: the map their rows are built from and
 // where the controls stand (twips). Each program fills one in apps/.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/main_info.h"
@@ -32,6 +34,9 @@ struct SettingsForm {
   std::array<TwRect, 3> presets;  // `Option1`
   AlarmTable alarms;
   std::span<const RowColumn> columns;
+  uint32_t read_color = 0x0080FF;  // `CurtButton1(0)`, 00BBGGRR
+  // The title `Label1(0)` where the form has one; its white shadow `Label1(1)` 30 twips left.
+  std::optional<TwRect> title = std::nullopt;
 };
 
 struct SettingsInfo {
