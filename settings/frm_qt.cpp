@@ -64,6 +64,7 @@ frm_qt::frm_qt(const Model& model)
   Frame2 = new QGroupBox(QStringLiteral("报警参数设置"), this);
   place_at(Frame2, form.frame2);
   build_buttons(form);
+  if (form.title) build_title();
   build_alarm_rows(form);
   build_param_rows(form);
 
@@ -109,6 +110,26 @@ void frm_qt::build_buttons(const SettingsForm& form) {
   pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
   s->setPalette(pal);
   place_at(s, form.status);
+}
+
+// Drawn twice, the orange-red one 30 twips right of its white shadow.
+void frm_qt::build_title() {
+  const std::pair<int, uint32_t> looks[] = {{60, 0x0040C0}, {30, 0xFFFFFF}};
+  for (size_t k = 0; k < Label1.size(); ++k) {
+    QLabel* t = Label1[k] = new QLabel(QStringLiteral("仪表参数设置"), this);
+    t->setObjectName(QStringLiteral("Label1_%1").arg(k));
+    QFont f = t->font();
+    f.setPointSize(18);
+    f.setBold(true);
+    f.setItalic(true);
+    f.setUnderline(true);
+    t->setFont(f);
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::WindowText, to_qcolor(looks[k].second));
+    t->setPalette(pal);
+    place(t, looks[k].first, 120, 2640, 480);
+  }
+  Label1[0]->raise();
 }
 
 void frm_qt::build_alarm_rows(const SettingsForm& form) {
@@ -167,6 +188,11 @@ void frm_qt::start_state() {
     if (b) b->setCheckState(Qt::Unchecked);
   Option1[0]->setChecked(true);
   Label2[1]->hide();
+}
+
+frm_qt& frm_qt::load(const Model& model) {
+  if (!model.qt->make) return get(model);
+  return get_made([&] { return model.qt->make(model); });
 }
 
 void frm_qt::Form_Load() {

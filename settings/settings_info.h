@@ -9,6 +9,9 @@
 
 namespace meter {
 
+struct Model;
+class frm_qt;
+
 // Parameter rows first to last, one under the other: selection box, caption, value box.
 struct RowColumn {
   int frame;  // 1 `Frame1`, 2 `Frame2`
@@ -32,11 +35,14 @@ struct SettingsForm {
   std::array<TwRect, 3> presets;  // `Option1`
   AlarmTable alarms;
   std::span<const RowColumn> columns;
+  bool title = false;  // "仪表参数设置" at the top left, `Label1(0)` over its white shadow `Label1(1)`
 };
 
 struct SettingsInfo {
   const SettingsMap& (*map)();
   SettingsForm form;
+  // The program's own window where its steps differ; null: the shared one.
+  frm_qt* (*make)(const Model&) = nullptr;
 };
 
 }  // namespace meter
