@@ -166,7 +166,7 @@ void frm_main::log_xls() {
 void frm_main::CurtButton2_Click() {
   if (!model().qt || link_busy()) return;
   close_port();
-  frm_qt::get(model()).show_modal();
+  frm_qt::load(model()).show_modal();
 }
 
 void frm_main::open_window(MeterWindow& w) {

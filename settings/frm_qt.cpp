@@ -190,6 +190,11 @@ void frm_qt::start_state() {
   Label2[1]->hide();
 }
 
+frm_qt& frm_qt::load(const Model& model) {
+  if (!model.qt->make) return get(model);
+  return get_made([&] { return model.qt->make(model); });
+}
+
 void frm_qt::Form_Load() {
   move(0, 0);
   setWindowTitle(windowTitle() + "[" + yb_title + "]");

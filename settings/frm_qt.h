@@ -42,6 +42,9 @@ struct QtValue {
 class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   Q_OBJECT
  public:
+  // The program's settings window: its own subclass where the model makes one.
+  static frm_qt& load(const Model& model);
+
   // Failed transactions of the current read or write run; -1 once the user chose to stop,
   // after which the run writes nothing more. The run's button sets it to 0.
   int16_t err_count = 0;
@@ -76,9 +79,9 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   std::vector<LimitBox*> Text1;  // upper limit of alarm row i at i, lower limit at 32 + i
   std::vector<ValueBox*> Combo2;  // value box of parameter row i at i - 11
   std::vector<QLabel*> Label2;    // (1) the status line; captions of parameter row i at i - 10
+  std::array<QLabel*, 2> Label1{};  // the title and its shadow, where the form has one
   AlarmTableLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;  // the identity line
-  std::array<QLabel*, 2> Label1{};  // the title and its shadow, where the form has them
 
  protected:
   // The steps in which a meter's settings differ: how a row is read, what a row writes, the
@@ -86,10 +89,17 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   virtual BoxRead read_row(const ParamRow& row);
   virtual RowWrites row_writes(const ParamRow& row, const BoxState& box);
   virtual std::optional<QByteArray> request(const ValueWrite& w) const;
+  // Rows beyond the map's parameter rows, read and written after them; the write's returns the
+  // description of an error that ends the run, or empty.
+  virtual void read_more() {}
+  virtual QString write_more() { return {}; }
+
+  explicit frm_qt(const Model& model);
+  // Sends the writes of one row; the description of an error that ends the run, or empty.
+  QString send(const RowWrites& w);
 
  private:
   friend class OneWindow<frm_qt>;
-  explicit frm_qt(const Model& model);
   void Form_Load();
 
   void build_title(const TwRect& at);
@@ -99,7 +109,6 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   void start_state();
 
   SetResult guarded(const std::function<SetResult()>& send);
-  QString send(const RowWrites& w);
   void status(const QString& text);
 
   const SettingsMap& map_;

@@ -72,6 +72,7 @@ QString frm_qt::yb_call() {
     }
     status(read_count(++n));
   }
+  read_more();
   msg_ok(this, err_count == 0 ? QStringLiteral("成功!") : QStringLiteral("召测参数：%1个参数失败!").arg(err_count));
   Label2[1]->hide();
   return {};
@@ -111,6 +112,7 @@ QString frm_qt::yb_sz() {
     }
     status(write_count(n));
   }
+  if (const QString error = write_more(); !error.isEmpty()) return error;
   msg_ok(this, err_count == 0 ? QStringLiteral("成功!") : QStringLiteral("设置参数：%1个参数失败!").arg(err_count));
   Label2[1]->hide();
   return {};

@@ -11,6 +11,9 @@
 
 namespace meter {
 
+struct Model;
+class frm_qt;
+
 // Parameter rows first to last, one under the other: selection box, caption, value box.
 struct RowColumn {
   int frame;  // 1 `Frame1`, 2 `Frame2`
@@ -42,6 +45,8 @@ struct SettingsForm {
 struct SettingsInfo {
   const SettingsMap& (*map)();
   SettingsForm form;
+  // The program's own window where its steps differ; null: the shared one.
+  frm_qt* (*make)(const Model&) = nullptr;
 };
 
 }  // namespace meter

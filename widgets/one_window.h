@@ -16,8 +16,13 @@ class OneWindow {
   // The program's one window; when none is loaded, loads one made with these arguments.
   template <class... Args>
   static W& get(Args&&... args) {
+    return get_made([&] { return new W(std::forward<Args>(args)...); });
+  }
+  // As get(), with the window that make() returns (a W or a program's subclass of it).
+  template <class Make>
+  static W& get_made(Make&& make) {
     if (!loaded()) {
-      slot_ = new W(std::forward<Args>(args)...);
+      slot_ = make();
       note_loaded(slot_);
       slot_->Form_Load();
     }
