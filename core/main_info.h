@@ -61,6 +61,8 @@ struct TrendInfo {
   int points;                       // `PointCount`: points kept per series
   int visible_points;               // `VisiblePoints` at the set-up
   std::span<const CurveBox> boxes;  // `Check2`
+  // `Frame2`, grey, holding the curve boxes, which are then placed inside it.
+  std::optional<TwRect> box_frame;
   // `Frame2` with "X轴点数" and `Text1`; without it `VisiblePoints` stays as set up, and
   // `Command4` only restores the whole view.
   std::optional<TwRect> point_box;
@@ -86,6 +88,7 @@ struct MainForm {
   int zoom_divisor;            // readings-grid height at which its zoom is 100; 0: no zoom rule
   bool combo_design_text;      // `Combo1` show "1", "1", "9600" at design
   bool check1_default;         // `Check1` "巡检数据" ticked at start
+  int export_top = 5940;       // `Command1(1)` "保存为Excel" in `Frame1`
 };
 
 struct MainInfo {

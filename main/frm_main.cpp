@@ -170,8 +170,18 @@ void frm_main::build_chart_overlays() {
     Text1 = text_box(Frame2, QStringLiteral("200"), 780, 15, 600, 285, Qt::AlignRight);
   }
 
+  if (const std::optional<TwRect>& frame = trend.box_frame) {
+    Frame2 = new QFrame(this);
+    Frame2->setFrameShape(QFrame::NoFrame);
+    QPalette pal = Frame2->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    Frame2->setPalette(pal);
+    Frame2->setAutoFillBackground(true);
+    place_rect(Frame2, *frame);
+  }
+  QWidget* boxes_parent = trend.box_frame ? static_cast<QWidget*>(Frame2) : this;
   for (const CurveBox& b : trend.boxes) {
-    auto* box = new QCheckBox(QString::fromUtf8(b.text), this);
+    auto* box = new QCheckBox(QString::fromUtf8(b.text), boxes_parent);
     place_rect(box, b.at);
     if (b.color) {
       QPalette pal = box->palette();
@@ -206,8 +216,8 @@ void frm_main::build_control_column() {
   button(5, "召测谐波、波形", 120, 2400, 1935, 615);
   button(3, "召测数据记录", 120, 3240, 1935, 615);
   button(2, "召测波形数据", 120, 4080, 1935, 615);
-  button(1, "保存为Excel", 120, 5940, 1935, 615);
-  button(4, "退出", 120, 6780, 1935, 615);
+  button(1, "保存为Excel", 120, info().form.export_top, 1935, 615);
+  button(4, "退出", 120, info().form.export_top + 840, 1935, 615);  // kept clear of the export
   button(6, " 设置..", 120, 7620, 915, 495);
   button(9, " 设置..", 1140, 7620, 915, 495);
   button(7, "联机", 120, 8220, 915, 495);

@@ -49,7 +49,7 @@ class frm_main : public MeterWindow {
   std::array<QPushButton*, 11> Command1{};
   Pego* Pego1 = nullptr;
   QGroupBox* Frame1 = nullptr;
-  QFrame* Frame2 = nullptr;    // null, with Label3 and Text1, where the form has no point box
+  QFrame* Frame2 = nullptr;    // the point box or the frame of the curve boxes; null without either
   QLabel* Label3 = nullptr;
   QLineEdit* Text1 = nullptr;
   std::vector<QCheckBox*> Check2;
@@ -100,6 +100,7 @@ class frm_main : public MeterWindow {
   void Command1_Click(int index);
   void CurtButton2_Click();
   void log_xls();
+  virtual void clear_log();  // "清除": every sheet of the log from row 2, `log_row` back to 1
   bool patrol_on() const;  // caption "停止": patrol running or blocked
 
  signals:
@@ -108,6 +109,8 @@ class frm_main : public MeterWindow {
  protected:
   void resizeEvent(QResizeEvent* ev) override;
   bool may_close() override { return unloading(); }  // the window offers no close command
+  void show_block(const LiveBlock& block, const std::vector<double>& values, const QDateTime& now);
+  void append_trend_point(const QDateTime& now);
 
  private:
   void build_bar();
@@ -128,12 +131,11 @@ class frm_main : public MeterWindow {
   void wire_reading();
   void wire_commands();
   int visible_points() const;
-  void show_block(const LiveBlock& block, const std::vector<double>& values, const QDateTime& now);
-  void append_trend_point(const QDateTime& now);
   void patrol_start();
   void patrol_stop();
   void single_reading();
   void open_window(MeterWindow& w);  // the record or harmonics window, modal where the model says
+  bool modal_refused() const;
   void hold_port();   // korvin: the port stays open across this window's transactions
   void close_port();
 

@@ -66,10 +66,12 @@ void frm_main::Command1_Click(int index) {
       log_xls();
       break;
     case 3:
+      if (modal_refused()) break;
       close_port();
       open_window(frm_data::get(model()));
       break;
     case 5:
+      if (modal_refused()) break;
       close_port();
       open_window(frm_xb::get(model()));
       break;
@@ -77,12 +79,17 @@ void frm_main::Command1_Click(int index) {
       end_program();
       break;
     case 10:
-      F1Book1[1]->ClearCells(2, 1, 65536, 27, 3);
-      log_row = 1;
+      clear_log();
       break;
     default:
       break;
   }
+}
+
+void frm_main::clear_log() {
+  F1Book& log = *F1Book1[1];
+  for (int sheet = 1; sheet <= log.SheetCount(); ++sheet) log.ClearSheetCells(sheet, 2, 1, 65536, 27);
+  log_row = 1;
 }
 
 bool frm_main::page_check() {
@@ -168,6 +175,10 @@ void frm_main::CurtButton2_Click() {
   close_port();
   frm_qt::load(model()).show_modal();
 }
+
+// A modal window's loop on top of a reading's wait would leave its own fetch blocked behind the
+// reading's operation, so the click is refused until the reading has returned.
+bool frm_main::modal_refused() const { return info().windows_modal && link_busy(); }
 
 void frm_main::open_window(MeterWindow& w) {
   if (info().windows_modal)

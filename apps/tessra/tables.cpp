@@ -9,9 +9,47 @@ namespace meter {
 
 namespace {
 
+constexpr const char* f2 = "######0.00";
+constexpr const char* f3 = "######0.000";
+
+// Words 0 to 25 of a phase block, in the cells of the one-phase grid; current and power factor
+// with three decimals.
+constexpr LiveCell kCells[] = {
+    {2, 3, f2}, {2, 5, f3}, {2, 7, f2}, {2, 9, f2}, {3, 3, f2}, {3, 5, f3}, {3, 7, f2},
+    {5, 3, f2}, {6, 3, f2}, {5, 5, f2}, {6, 5, f2}, {5, 7, f2}, {6, 7, f2}, {5, 9, f2},
+    {6, 9, f2}, {11, 3, f2}, {12, 3, f2}, {11, 5, f2}, {12, 5, f2}, {8, 9, f2},
+    {8, 3, f2}, {8, 5, f2}, {8, 7, f2}, {9, 3, f2}, {9, 5, f2}, {9, 7, f2}};
+
+constexpr LiveLayout kLayout{.cells = kCells, .log_as_displayed = 7, .log_pattern = f2};
+
+constexpr LiveBlock kBlocks[] = {
+    {.first_register = 0x100, .registers = 52, .layout = &kLayout, .sheet = 1},  // "A相"
+    {.first_register = 0x160, .registers = 52, .layout = &kLayout, .sheet = 2},  // "B相"
+    {.first_register = 0x1C0, .registers = 52, .layout = &kLayout, .sheet = 3},  // "C相"
+    {.first_register = 0x220, .registers = 52, .layout = &kLayout, .sheet = 4},  // "平均", not plotted
+};
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kAmber = 0x00C8FA;  // 0x00BBGGRR
+
+constexpr TrendSeries kSeries[] = {
+    {.block = 0, .value = 0, .label = "U1", .color = kRed, .line_style = 9},
+    {.block = 0, .value = 1, .label = "I1", .color = kRed, .line_style = 9},
+    {.block = 1, .value = 0, .label = "U2", .color = kGreen, .line_style = 9},
+    {.block = 1, .value = 1, .label = "I2", .color = kGreen, .line_style = 5},
+    {.block = 2, .value = 0, .label = "U3", .color = kAmber, .line_style = 5},
+    {.block = 2, .value = 1, .label = "I3", .color = kAmber, .line_style = 5},
+};
+
+constexpr uint32_t kBlack = 0x000000, kDarkBlue = 0x400000;
+
+// Inside `Frame2`, right of the chart.
 constexpr CurveBox kBoxes[] = {
-    {.text = "U:", .at = {5520, 7725, 615, 240}},
-    {.text = "I:", .at = {6240, 7725, 615, 240}},
+    {.text = "U1", .at = {60, 540, 555, 210}, .color = kBlack},
+    {.text = "I1", .at = {60, 780, 555, 210}, .color = kDarkBlue},
+    {.text = "U2", .at = {60, 1140, 555, 210}, .color = kBlack},
+    {.text = "I2", .at = {60, 1380, 555, 210}, .color = kDarkBlue},
+    {.text = "U3", .at = {60, 1740, 555, 210}, .color = kBlack},
+    {.text = "I3", .at = {60, 1980, 555, 210}, .color = kDarkBlue},
 };
 
 // Rows 12 to 53 in two columns of the left frame, 54 to 59 under the alarm table.
@@ -52,21 +90,23 @@ const Model kTessra{
                  .chart = {0, 7680, 12435, 3315},
                  .settings_grid = {0, 0, 11655, 6015},
                  .settings_grid_shown = false,
-                 .readings_book = ":/main/design/readings.vts",
-                 .log_book = ":/main/design/log.vts",
+                 .readings_book = ":/main/design/readings_tessra.vts",
+                 .log_book = ":/main/design/log_tessra.vts",
                  .settings_book = nullptr,
                  .zoom_divisor = 0,
                  .combo_design_text = true,
-                 .check1_default = true},
-        .live = kPtBlocks,
-        .trend = {.series = kPtSeries, .points = 2000, .visible_points = 200, .boxes = kBoxes,
-                  .point_box = TwRect{30, 7650, 1815, 315},
-                  .command4 = {.caption = "刷新", .at = {11610, 7710, 795, 285}},
+                 .check1_default = true,
+                 .export_top = 6480},
+        .live = kBlocks,
+        .trend = {.series = kSeries, .points = 60000, .visible_points = 200, .boxes = kBoxes,
+                  .box_frame = TwRect{12420, 7680, 675, 4695},
+                  .point_box = std::nullopt,
+                  .command4 = {.caption = "100%", .at = {0, 7680, 795, 285}},
                   .pointer = false},
         .keep_alive = false,
         .hold_port = false,
         .press_taskbar = true,
-        .windows_modal = false},
+        .windows_modal = true},
     .xb = {.set_ignores_errors = true,
            .fetch = &xb_tessra(),
            .book = ":/harmonics/design/xb_tessra.vts",

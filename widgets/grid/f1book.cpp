@@ -169,6 +169,12 @@ void F1Book::ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int /*ki
   d_->model()->clear(r1, c1, r2, c2);
 }
 
+void F1Book::ClearSheetCells(int sheet, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  if (SheetModel* m = d_->model(sheet)) m->clear(r1, c1, r2, c2);
+}
+
+int F1Book::SheetCount() const { return d_->book.sheet_count(); }
+
 IoResult F1Book::ReadBook(const QString& path) {
   Workbook read;
   const IoResult r = read.read_vts(path);

@@ -23,6 +23,8 @@ class F1Book : public QWidget {
   void SelectCell(int32_t row, int32_t col);
   void ShowSelectedCell();
   void ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int kind = 3);  // every kind clears all
+  void ClearSheetCells(int sheet, int32_t r1, int32_t c1, int32_t r2, int32_t c2);
+  int SheetCount() const;
   IoResult ReadBook(const QString& path);  // ft_vts; on failure the grid is unchanged
   IoResult WriteBook(const QString& path, int file_type);  // ft_xls or ft_vts
   void setZoomPercent(int percent);  // 10 to 400

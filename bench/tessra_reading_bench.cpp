@@ -1,0 +1,98 @@
+// Tessra reading bench: one live reading of tessra_modbus's main window (four blocks of 52
+// registers, the serial port opened and closed per transaction) against the simulated meter
+// paced at 115200 baud, beside its wire time (the four replies' bytes at 10 bits a byte; requests
+// on a pty arrive at once). Prints the time per reading, the processor time of the window's
+// thread and the longest gap of a 10 ms timer beside it, then one line per target: "target NAME VALUE LIMIT ok|missed".
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/tessra/tables.h"
+#include "link/link.h"
+#include "main/frm_press.h"
+#include "main/para_book.h"
+#include "main/ports.h"
+#include "models/tessra/frm_main_tessra.h"
+#include "sim/meter_sim.h"
+#include "widgets/dialogs/script_seam.h"
+
+using namespace meter;
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr int kBlocks = 4;
+constexpr int kReplyBytes = 2 * 52 + 5;
+
+double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);  // the window's thread: the simulator runs beside it
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int readings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+
+  sim::Options o;
+  o.model = sim::Model::tessra;
+  o.baud = kBaud;
+  sim::MeterSim meter(o);
+  QString err;
+  if (!meter.start(&err)) {
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(err));
+    return 1;
+  }
+  QTemporaryDir dir;
+  para::set_program_folder(dir.path());
+  para::set_config_folder(dir.filePath("config"));
+  ScriptSeam::install();
+  set_port_enumerator([] { return QStringList(); });
+  qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
+
+  frm_main_tessra w(kTessra);
+  w.Form_Load();
+  w.show();
+  MeterLink::instance().com_set[2] = kBaud;
+
+  int longest_gap = 0;
+  QElapsedTimer tick_clock;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest_gap = std::max(longest_gap, int(tick_clock.restart()));
+  });
+
+  w.Timer2_Timer();  // warm-up: the busy dialog loaded, the grids' views laid out
+  const int32_t row0 = w.log_row;
+  const double cpu0 = thread_cpu_ms();
+  QElapsedTimer wall;
+  wall.start();
+  tick_clock.start();
+  ticker.start();
+  for (int i = 0; i < readings; ++i) w.Timer2_Timer();
+  ticker.stop();
+  const double ms = wall.nsecsElapsed() / 1e6 / readings;
+  const double cpu_ms = (thread_cpu_ms() - cpu0) / readings;
+  const int good = w.log_row - row0;
+
+  const double wire_ms = kBlocks * kReplyBytes * 10 * 1000.0 / kBaud;
+  const double ratio = ms / wire_ms;
+  std::printf("four-block reading at %d baud, %d readings (%d logged): %.2f ms each; wire %.2f ms\n", kBaud,
+              readings, good, ms, wire_ms);
+  std::printf("processor time per reading %.2f ms; longest 10 ms timer gap %d ms\n", cpu_ms, longest_gap);
+  std::printf("target tessra_reading_wire_ratio %.3f %.3f %s\n", ratio, 1.1,
+              good == readings && ratio <= 1.1 ? "ok" : "missed");
+  frm_press::unload();
+  return 0;
+}
