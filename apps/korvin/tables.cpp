@@ -1,6 +1,7 @@
 #include "apps/korvin/tables.h"
 
 #include "main/pt_block.h"
+#include "records/rec_model.h"
 
 namespace meter {
 
@@ -39,6 +40,11 @@ const Model kKorvin{
         .hold_port = true,
         .press_taskbar = false,
         .windows_modal = false},
+    .records = {.layout = rec_single,
+                .progress_name = "PressBar2",
+                .recording = false,
+                .exit_shown = true,
+                .maximised = true},
     .xb = {.set_ignores_errors = false},
 };
 

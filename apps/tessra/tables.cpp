@@ -1,6 +1,7 @@
 #include "apps/tessra/tables.h"
 
 #include "main/pt_block.h"
+#include "models/tessra/rec_format_tessra.h"
 
 namespace meter {
 
@@ -39,6 +40,11 @@ const Model kTessra{
         .hold_port = false,
         .press_taskbar = true,
         .windows_modal = false},
+    .records = {.layout = rec_tessra,
+                .progress_name = "ProgressBar2",
+                .recording = false,
+                .exit_shown = true,
+                .maximised = true},
     .xb = {.set_ignores_errors = true},
 };
 

@@ -1,6 +1,7 @@
 #include "apps/velmar/tables.h"
 
 #include "main/pt_block.h"
+#include "records/rec_model.h"
 
 namespace meter {
 
@@ -39,6 +40,11 @@ const Model kVelmar{
         .hold_port = false,
         .press_taskbar = false,
         .windows_modal = false},
+    .records = {.layout = rec_single,
+                .progress_name = "ProgressBar2",
+                .recording = true,
+                .exit_shown = false,
+                .maximised = false},
     .xb = {.set_ignores_errors = false},
 };
 
