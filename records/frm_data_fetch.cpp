@@ -9,7 +9,6 @@
 #include "records/frm_data.h"
 #include "records/rec_decode.h"
 #include "records/rec_fetch_texts.h"
-#include "widgets/chart/pego.h"
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/msg_seam.h"
 #include "widgets/grid/f1book.h"
@@ -18,7 +17,6 @@ namespace meter {
 
 namespace {
 
-constexpr int kRebuild = 0;
 const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
 
 // One fetch's steps; it reports through the window and ends at one of the two ends.
@@ -115,8 +113,9 @@ void Fetch::write(const RecRecord& record) {
   for (const CellWrite& c : record.cells) w_.F1Book1->setCellText(first + c.row, c.col, c.text);
 }
 
+// re_chart rebuilds the chart from the new rows; a rebuild from the old ones before it would
+// show nothing new and, with tens of thousands of points, hold the window for nothing.
 bool Fetch::success() {
-  w_.Pego1->ChartAction(kRebuild);
   if (r_ > 0) w_.F1Book1->setRowCount(last_row());
   w_.re_chart();
   w_.ProgressBar2->hide();
@@ -161,7 +160,11 @@ void frm_data::fetch_button() {
     return;
   }
   run_flag = true;
-  run_operation([this] { jl_call(); });
+  run_operation([this] {
+    MeterLink::instance().set_hold_port(true);
+    jl_call();
+    MeterLink::instance().set_hold_port(false);
+  });
   if (!closing()) Command2->setEnabled(true);
 }
 

@@ -317,7 +317,9 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
   frm_data& w = window();
   frm_xb& xb = frm_xb::get(w_->model());
   bool tried = false;
+  bool port_held = false;
   during_block(block1, [&] {
+    port_held = MeterLink::instance().port_open();
     w_->Timer2_Timer();
     w_->Timer3_Timer();
     w_->Command1_Click(0);
@@ -328,6 +330,8 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
   seam_->clear();
   w.Command1[0]->click();
   EXPECT_TRUE(tried);
+  EXPECT_EQ(port_held, !network()) << "the serial port stays open through the fetch";
+  EXPECT_FALSE(MeterLink::instance().port_open()) << "and is closed after it";
   std::vector<std::string> want = {"page 1", "info", "page 1", "info"};
   for (int b = 0; b < 4; ++b) want.push_back("block " + std::to_string(6 + kBlock112 * b) + " 1680");
   EXPECT_EQ(wire(), want);
@@ -388,6 +392,37 @@ TEST_P(RecordFetch, RecordingButtons) {
   w.Command3[2]->click();
   ASSERT_EQ(seam_->asked().size(), 1u);
   EXPECT_EQ(seam_->asked()[0].text, "清零,失败！");
+}
+
+// The longest block reply, 3365 bytes, takes about 3.5 s at 9600 baud, longer than the window's
+// 3000 ms interval: it is taken whole all the same.
+class PacedRecordRead : public testsupport::MainWindowFixture {
+ protected:
+  sim::Options options() const override {
+    sim::Options o = testsupport::sim_options();
+    o.baud = 9600;
+    return o;
+  }
+};
+
+TEST_F(PacedRecordRead, LongestBlockAt9600Baud) {
+  MeterLink::instance().com_set[2] = 9600;
+  ASSERT_TRUE(meter().set_records(30, 112));
+  frm_data& w = frm_data::get(w_->model());
+  ASSERT_TRUE(w.lock_set(1));
+  meter().clear_requests();
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = w.TX2(1, 6, 1680);
+  ASSERT_TRUE(r) << r.error.toStdString();
+  EXPECT_GE(t.elapsed(), 3400);
+  ASSERT_EQ(meter().requests().size(), 1u);
+  EXPECT_EQ(meter().requests()[0].frame.mid(4, 2).toHex(), "0690");
+  const QByteArray& reply = MeterLink::instance().rx_buf();
+  EXPECT_EQ(reply.size(), 3365);
+  EXPECT_TRUE(reply_ok(reply));
+  EXPECT_EQ(reply.mid(3, 112), meter().record_bytes(0));
+  EXPECT_EQ(reply.mid(3 + 29 * 112, 112), meter().record_bytes(29));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
