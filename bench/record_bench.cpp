@@ -258,7 +258,7 @@ void shots(ScriptSeam& seam, const QString& dir) {
     loop.exec();
     const QString path = QDir(dir).filePath(s.file);
     // A palette of 256 colours keeps the PNG small; the window has few colours.
-    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_Indexed8);
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     std::printf("%s: %s\n", qPrintable(path), image.save(path) ? "saved" : "NOT SAVED");
     w.close();
   }
