@@ -70,6 +70,7 @@ bool Fetch::run() {
   const RecLayout& layout = rec_layout(m_, len);
   const int32_t pages = rec_pages(m_, n_, len);
   for (int32_t n = 1; n <= pages; ++n) {
+    if (w_.closing()) return failure();  // closed while a box was open
     if (!page(n)) return false;
     for (int b = 0; b < rec_requests(layout); ++b) {
       if (!w_.run_flag || w_.closing()) return failure();
@@ -125,7 +126,7 @@ bool Fetch::success() {
   return true;
 }
 
-// A description of the transaction's error is already part of the box's text.
+// A failed transaction's error description is part of the box's text, so the end adds none.
 bool Fetch::failure(const QString& box) {
   if (!box.isEmpty() && !w_.closing()) msg_ok(&w_, box);
   w_.ProgressBar2->hide();
@@ -160,6 +161,8 @@ void frm_data::fetch_button() {
     return;
   }
   run_flag = true;
+  // The serial port stays open from the first request to the last box: opening and closing it
+  // around each of up to thousands of block reads costs a good part of a block's wire time.
   run_operation([this] {
     MeterLink::instance().set_hold_port(true);
     jl_call();

@@ -180,6 +180,23 @@ TEST_P(RecordFetch, EstimateQuestion) {
   ASSERT_EQ(seam_->asked().size(), 2u);
   EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(1170)));
   EXPECT_EQ(blocks(), 40);
+
+  // Closed while the question is open: OK then sends nothing more.
+  struct ClosingSeam : ScriptSeam {
+    bool ok_cancel(QWidget* parent, const QString& text, const QString& title) override {
+      ScriptSeam::ok_cancel(parent, text, title);
+      parent->close();
+      return true;
+    }
+  };
+  set_msg(std::make_unique<ClosingSeam>());
+  meter().clear_requests();
+  QPointer<frm_data> alive(&w);
+  w.Command1[0]->click();
+  EXPECT_EQ(wire(), (std::vector<std::string>{"page 1", "info"}));
+  EXPECT_EQ(frm_data::loaded(), nullptr);
+  QTest::qWait(50);
+  EXPECT_TRUE(alive.isNull());
 }
 
 // "停止" during block 3: the caption comes back at once, block 3 is written, block 4 never asked.
