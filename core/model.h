@@ -5,6 +5,16 @@
 namespace meter {
 
 struct XbModel;  // harmonics/xb_model.h
+struct RecModel;  // records/rec_model.h
+
+// The data-record window `frm_data`.
+struct RecordsInfo {
+  const RecModel& (*layout)();  // the records, the list rows of one, the panel cells, the curves
+  const char* progress_name;    // the progress bar's control name
+  bool recording;               // `Command3`: stop, start and clear the meter's recording
+  bool exit_shown;              // `Command2` "退出"
+  bool maximised;               // opened maximised, its controls scaled to the window
+};
 
 // The harmonics window `frm_xb`.
 struct HarmonicsInfo {
@@ -22,6 +32,7 @@ struct Model {
   const char* name;   // program name: lock file, settings folder, box titles
   bool check_all;     // network replies are judged on every byte taken, not the expected length
   MainInfo main;
+  RecordsInfo records;
   HarmonicsInfo xb;
   const SettingsInfo* qt;  // null: the program has no settings window yet
 };

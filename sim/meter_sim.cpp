@@ -606,6 +606,11 @@ void MeterSim::set_page_report(uint32_t page, uint32_t reported) {
   d_->records.report_page(page, reported);
 }
 
+void MeterSim::set_count_report(int32_t reported) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->records.report_count(reported);
+}
+
 bool MeterSim::harmonics(int pair, Harmonics* out) const {
   std::lock_guard<std::mutex> g(d_->m);
   return d_->harmonics.read(d_->map, pair, out);

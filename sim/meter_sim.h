@@ -104,6 +104,7 @@ class MeterSim {
   QByteArray record_bytes(int j) const;  // as sent, checksum word included
   void corrupt_record(int j);            // its checksum no longer matches (until set_records)
   void set_page_report(uint32_t page, uint32_t reported);  // page_info of page names reported
+  void set_count_report(int32_t reported);  // page_info counts `reported` records (until set_records)
 
   // Harmonic and waveform blocks: one pair, or one per phase (0 to 2); false: no such pair.
   bool harmonics(int pair, Harmonics* out) const;

@@ -33,6 +33,7 @@ bool RecordPages::set(int count, int length) {
   count_ = count;
   length_ = length;
   corrupt_.clear();
+  count_report_.reset();
   cached_j_ = -1;
   return true;
 }
@@ -61,6 +62,8 @@ void RecordPages::report_page(uint32_t page, uint32_t reported) {
     reports_[page] = reported;
 }
 
+void RecordPages::report_count(int32_t reported) { count_report_ = reported; }
+
 void RecordPages::command(int32_t rec_ctl) {
   if (rec_ctl == 2) set(0, length_);
 }
@@ -77,7 +80,8 @@ bool RecordPages::word(uint32_t page, int addr, uint16_t* w) const {
   if (page == 0) return false;
   if (addr < kInfoRegs) {
     const auto report = reports_.find(page);
-    const uint32_t info[3] = {report == reports_.end() ? page : report->second, uint32_t(count_), uint32_t(length_)};
+    const uint32_t info[3] = {report == reports_.end() ? page : report->second,
+                              uint32_t(count_report_.value_or(count_)), uint32_t(length_)};
     const uint32_t v = info[addr / 2];
     *w = uint16_t(addr % 2 ? v & 0xFFFF : v >> 16);
     return true;

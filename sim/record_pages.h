@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "sim/meter_sim.h"
@@ -25,6 +26,7 @@ class RecordPages {
   QByteArray record(int64_t j) const;  // record j (from 0) as the meter sends it
   void corrupt(int64_t j);             // its checksum word no longer matches its bytes
   void report_page(uint32_t page, uint32_t reported);  // page_info of page names `reported`
+  void report_count(int32_t reported);                 // page_info counts `reported` (until set)
   void command(int32_t rec_ctl);       // 2 clears the records
 
   bool word(uint32_t page, int addr, uint16_t* w) const;  // the pages as a PageView
@@ -37,6 +39,7 @@ class RecordPages {
   int length_ = 0;
   std::set<int64_t> corrupt_;
   std::map<uint32_t, uint32_t> reports_;
+  std::optional<int32_t> count_report_;
   mutable int64_t cached_j_ = -1;  // a block read walks the records in order
   mutable QByteArray cache_;
 };

@@ -298,7 +298,6 @@ TEST_P(XbFetch, NothingElseWhileItRuns) {
   meter().push_fault(slow);
   bool checked = false;
   QTimer::singleShot(150, xb_, [&] {
-    const size_t sent = meter().requests().size();
     EXPECT_FALSE(xb_->Command2->isEnabled());
     w_->Timer2_Timer();
     if (w_->Timer3) w_->Timer3_Timer();
@@ -306,12 +305,11 @@ TEST_P(XbFetch, NothingElseWhileItRuns) {
     EXPECT_EQ(frm_data::get(w_->model()).TX(0x100, tp_float, 2).status, Status::busy);
     xb_->Command1_Click();
     EXPECT_FALSE(xb_->close()) << "the window manager's close is refused";
-    EXPECT_EQ(meter().requests().size(), sent);
     checked = true;
   });
   fetch();
   EXPECT_TRUE(checked);
-  EXPECT_EQ(wire(), whole_fetch(1000, 100));
+  EXPECT_EQ(wire(), whole_fetch(1000, 100)) << "the fetch's frames and nothing else";
   EXPECT_EQ(boxes(), std::vector<QString>{kDone});
   EXPECT_EQ(frm_xb::loaded(), xb_);
   EXPECT_TRUE(xb_->close()) << "closes once the fetch has ended";

@@ -4,6 +4,7 @@
 #include "main/pt_block.h"
 #include "models/korvin/frm_qt_korvin.h"
 #include "settings/settings_info.h"
+#include "records/rec_model.h"
 
 namespace meter {
 
@@ -79,6 +80,11 @@ const Model kKorvin{
         .hold_port = true,
         .press_taskbar = false,
         .windows_modal = false},
+    .records = {.layout = rec_single,
+                .progress_name = "PressBar2",
+                .recording = false,
+                .exit_shown = true,
+                .maximised = true},
     .xb = {.set_ignores_errors = false,
            .fetch = &xb_korvin(),
            .book = ":/harmonics/design/xb.vts",

@@ -4,6 +4,7 @@
 #include "models/tessra/xb_format_tessra.h"
 #include "models/tessra/settings_map_tessra.h"
 #include "settings/settings_info.h"
+#include "models/tessra/rec_format_tessra.h"
 
 namespace meter {
 
@@ -107,6 +108,11 @@ const Model kTessra{
         .hold_port = false,
         .press_taskbar = true,
         .windows_modal = true},
+    .records = {.layout = rec_tessra,
+                .progress_name = "ProgressBar2",
+                .recording = false,
+                .exit_shown = true,
+                .maximised = true},
     .xb = {.set_ignores_errors = true,
            .fetch = &xb_tessra(),
            .book = ":/harmonics/design/xb_tessra.vts",

@@ -3,6 +3,7 @@
 #include "harmonics/xb_model.h"
 #include "main/pt_block.h"
 #include "settings/settings_info.h"
+#include "records/rec_model.h"
 
 namespace meter {
 
@@ -63,6 +64,11 @@ const Model kVelmar{
         .hold_port = false,
         .press_taskbar = false,
         .windows_modal = false},
+    .records = {.layout = rec_single,
+                .progress_name = "ProgressBar2",
+                .recording = true,
+                .exit_shown = false,
+                .maximised = false},
     .xb = {.set_ignores_errors = false,
            .fetch = &xb_single(),
            .book = ":/harmonics/design/xb.vts",

@@ -1,0 +1,58 @@
+// The record window's buttons: fetch, export and return; the recording commands.
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "core/format.h"
+#include "core/globals.h"
+#include "records/frm_data.h"
+#include "widgets/dialogs/msg_seam.h"
+#include "widgets/grid/f1book.h"
+
+namespace meter {
+
+namespace {
+
+constexpr int kRecCtl = 92;  // `rec_ctl`: 0 stops, 1 starts, 2 clears the recording
+
+}  // namespace
+
+void frm_data::Command1_Click(int index) {
+  switch (index) {
+    case 0:
+      fetch_button();
+      break;
+    case 2:
+      rec_xls();
+      break;
+    case 3:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+// A cancelled dialog or a workbook that cannot be written ends the export without a message.
+void frm_data::rec_xls() {
+  SaveRequest req;
+  req.folder = xls_path;
+  req.file_name = QStringLiteral("记录") + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
+  req.default_ext = QStringLiteral("xlsx");
+  req.filter = QStringLiteral("*.xlsx *.XLSX");
+  const std::optional<QString> path = msg().save_file(this, req);
+  if (!path || path->isEmpty() || closing()) return;
+  if (!F1Book1->WriteBook(*path, ft_xls)) return;
+  xls_path = QFileInfo(*path).absolutePath();
+  msg_ok(this, QStringLiteral("导出记录成功！"));
+}
+
+// The write is an operation of its own: refused, like a write that fails, while a fetch or
+// another window talks to the meter.
+void frm_data::Command3_Click(int index) {
+  SetResult written;
+  run_operation([&] { written = TX_set(1, 0, kRecCtl, index); });
+  if (!written && !closing()) msg_ok(this, fail_text(Command3[index]->text() + QStringLiteral(",失败！"), written));
+}
+
+}  // namespace meter

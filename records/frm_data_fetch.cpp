@@ -1,0 +1,174 @@
+// The record fetch: the fetch/stop button, and `jl_call` from page 1 to the last record.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "main/para_book.h"
+#include "records/frm_data.h"
+#include "records/rec_decode.h"
+#include "records/rec_fetch_texts.h"
+#include "widgets/curt_button.h"
+#include "widgets/dialogs/msg_seam.h"
+#include "widgets/grid/f1book.h"
+
+namespace meter {
+
+namespace {
+
+const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
+
+// One fetch's steps; it reports through the window and ends at one of the two ends.
+class Fetch {
+ public:
+  explicit Fetch(frm_data& w) : w_(w), m_(w.rec()), slave_(MeterLink::instance().com_set[0]) {
+    t0_.start();
+  }
+
+  bool run();
+
+ private:
+  bool page(int32_t n);  // selects page n and checks what it presents
+  bool read_block(const RecRequest& q);
+  void write(const RecRecord& record);
+  int32_t last_row() const { return rec_first_row(m_, r_) + m_.rows - 1; }
+  bool success();
+  bool failure(const QString& box = QString());
+
+  frm_data& w_;
+  const RecModel& m_;
+  const int slave_;  // taken at the start: later changes in the main window do not reach it
+  QElapsedTimer t0_;
+  int32_t n_ = 0;
+  int32_t r_ = 0;
+};
+
+bool Fetch::run() {
+  MeterLink& link = MeterLink::instance();
+  w_.ProgressBar2->show();
+  const SetResult page1 = w_.lock_set(1);
+  if (!page1) return failure(fail_text(rec_text::page1_failed, page1));
+  const TxResult got = w_.TX(0, tp_int32, 6);
+  if (const QString message = page_info_message(got, 1); !message.isEmpty())
+    return failure(fail_text(message, got));
+  const PageInfo info = *page_info(got);
+  // A negative count would visit no page and pass for a fetch of that many records.
+  if (info.n < 0) return failure(kPageInfoFailed);
+  n_ = info.n;
+  const int32_t len = info.len;
+
+  const auto estimate = rec_estimate(m_, n_, len, link.com_set[1], link.com_set[2],
+                                     link.link_mode == LinkMode::serial);
+  if (estimate && estimate->ask && !msg().ok_cancel(&w_, estimate->question(), QString())) {
+    w_.Command1[0]->setText(rec_text::fetch);
+    return failure();
+  }
+  w_.ProgressBar2->setRange(0, n_);
+  w_.ProgressBar2->setValue(0);
+
+  const RecLayout& layout = rec_layout(m_, len);
+  const int32_t pages = rec_pages(m_, n_, len);
+  for (int32_t n = 1; n <= pages; ++n) {
+    if (w_.closing()) return failure();  // closed while a box was open
+    if (!page(n)) return false;
+    for (int b = 0; b < rec_requests(layout); ++b) {
+      if (!w_.run_flag || w_.closing()) return failure();
+      if (!read_block(rec_request(layout, b))) return failure();
+      const QByteArray& reply = link.rx_buf();
+      for (int j = 0; j < layout.per_request; ++j) {
+        if (r_ == n_) return success();
+        ++r_;
+        w_.ProgressBar2->setValue(r_);
+        if (const std::optional<RecRecord> record = rec_decode(m_, layout, reply, j)) write(*record);
+      }
+      w_.F1Book1->SelectCell(last_row(), 1);
+      w_.F1Book1->ShowSelectedCell();
+    }
+  }
+  return success();
+}
+
+bool Fetch::page(int32_t n) {
+  const SetResult locked = w_.lock_set(n);
+  if (!locked) return failure(fail_text(rec_text::page_failed, locked));
+  const TxResult got = w_.TX(0, tp_int32, 6);
+  if (const QString message = page_info_message(got, n); !message.isEmpty())
+    return failure(fail_text(message, got));
+  return true;
+}
+
+// Retry reads the block again as often as the user asks.
+bool Fetch::read_block(const RecRequest& q) {
+  for (;;) {
+    const SetResult got = w_.TX2(slave_, q.start, q.count);
+    if (got) return true;
+    if (w_.closing()) return false;
+    if (!msg().retry_cancel(&w_, fail_text(rec_text::block_failed, got), rec_text::block_title)) return false;
+    if (w_.closing()) return false;
+  }
+}
+
+void Fetch::write(const RecRecord& record) {
+  const int32_t first = rec_first_row(m_, r_);
+  for (const CellWrite& c : record.cells) w_.F1Book1->setCellText(first + c.row, c.col, c.text);
+}
+
+// re_chart rebuilds the chart from the new rows; a rebuild from the old ones before it would
+// show nothing new and, with tens of thousands of points, hold the window for nothing.
+bool Fetch::success() {
+  if (r_ > 0) w_.F1Book1->setRowCount(last_row());
+  w_.re_chart();
+  w_.ProgressBar2->hide();
+  QCoreApplication::processEvents();
+  w_.Command1[0]->setText(rec_text::fetch);
+  if (!w_.closing()) msg_ok(&w_, rec_done_text(n_, double(t0_.nsecsElapsed()) / 1e9));
+  return true;
+}
+
+// A failed transaction's error description is part of the box's text, so the end adds none.
+bool Fetch::failure(const QString& box) {
+  if (!box.isEmpty() && !w_.closing()) msg_ok(&w_, box);
+  w_.ProgressBar2->hide();
+  QCoreApplication::processEvents();
+  w_.Command1[0]->setText(rec_text::fetch);
+  return false;
+}
+
+}  // namespace
+
+bool frm_data::jl_call() {
+  op_title = rec_text::op_title;
+  return Fetch(*this).run();
+}
+
+void frm_data::fetch_button() {
+  if (Command1[0]->text() != rec_text::fetch) {
+    Command1[0]->setText(rec_text::fetch);
+    ProgressBar2->hide();
+    run_flag = false;
+    Command2->setEnabled(true);
+    return;
+  }
+  // A press before a stopped fetch has returned, or while another window talks to the meter,
+  // changes nothing: a second fetch inside the first would interleave their pages.
+  if (link_busy()) return;
+  Command2->setEnabled(false);
+  Command1[0]->setText(rec_text::stop);
+  const IoResult loaded = F1Book1->ReadBook(QDir(para::program_folder()).filePath(QStringLiteral("data.vts")));
+  if (!loaded) {
+    msg_ok(this, loaded.error);
+    return;
+  }
+  run_flag = true;
+  // The serial port stays open from the first request to the last box: opening and closing it
+  // around each of up to thousands of block reads costs a good part of a block's wire time.
+  run_operation([this] {
+    MeterLink::instance().set_hold_port(true);
+    jl_call();
+    MeterLink::instance().set_hold_port(false);
+  });
+  if (!closing()) Command2->setEnabled(true);
+}
+
+}  // namespace meter

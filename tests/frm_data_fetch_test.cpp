@@ -1,0 +1,448 @@
+// The record window's fetch against the simulated meter over its pty and over TCP: pages and
+// blocks on the wire, the rows they give, the estimate question, stop, retry, the failure ends,
+// and the fetch as one operation that nothing else on the link can enter.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "core/format.h"
+#include "harmonics/frm_xb.h"
+#include "link/frames.h"
+#include "records/frm_data.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+#include "widgets/curt_button.h"
+#include "widgets/grid/f1book.h"
+
+using namespace meter;
+using testsupport::fault;
+
+namespace {
+
+constexpr int kBlock112 = 1680;
+constexpr int kBlock548 = 274;
+
+QString done_prefix(int n) { return QStringLiteral("召测数据：%1,耗时:").arg(n); }
+
+class RecordFetch : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<LinkMode> {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QFile::copy(METER_SOURCE_DIR "/apps/velmar/data.vts", dir_.filePath("data.vts")));
+    if (network()) ASSERT_TRUE(connect_network());
+    MeterLink::instance().com_set[2] = 115200;  // small fetches: no estimate question
+    w_->hide();
+    meter().clear_requests();
+  }
+  void TearDown() override {
+    for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded())})
+      if (w) w->close();
+    MainWindowFixture::TearDown();
+  }
+  bool network() const { return GetParam() == LinkMode::network; }
+
+  frm_data& window() {
+    frm_data& w = frm_data::get(w_->model());
+    w.show();
+    return w;
+  }
+
+  // What went on the wire, one entry a request: "page n", "info", "block start count", "write r v".
+  std::vector<std::string> wire() const {
+    std::vector<std::string> out;
+    for (const sim::Request& r : meter_->requests()) {
+      if (r.function == 16 && r.start == 0)
+        out.push_back("page " + std::to_string(*get_long(r.frame, 0, 7)));
+      else if (r.function == 16)
+        out.push_back("write " + std::to_string(r.start) + " " + std::to_string(*get_long(r.frame, 0, 7)));
+      else if (r.start == 0 && r.count == 6)
+        out.push_back("info");
+      else
+        out.push_back("block " + std::to_string(r.start) + " " + std::to_string(r.count));
+    }
+    return out;
+  }
+  int blocks() const {
+    int n = 0;
+    for (const std::string& s : wire()) n += s.rfind("block", 0) == 0;
+    return n;
+  }
+
+  // Runs f once, inside the wait for the block read from register `start`.
+  void during_block(int start, std::function<void()> f) {
+    auto* once = new QObject;
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [this, once, start, f] {
+      QTimer::singleShot(0, once, [once, start, f] {
+        const QByteArray& tx = MeterLink::instance().tx_buf();
+        if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != start) return;
+        once->deleteLater();
+        f();
+      });
+    });
+  }
+
+  // Row r of the list holds record r - 1 of the meter, as the layout of its length writes it.
+  void expect_rows(const frm_data& w, int from, int to) {
+    const F1Book& list = *w.F1Book1;
+    for (int r = from; r <= to; ++r) {
+      const QByteArray rec = meter().record_bytes(r - 1);
+      const bool small = rec.size() == 112;
+      const QString pattern = small ? "######0.000###" : "######0.000";
+      SCOPED_TRACE(r);
+      ASSERT_EQ(list.CellText(r, 2), fmt(*get_float(rec, 0, 0), pattern));
+      ASSERT_EQ(list.CellText(r, 27), fmt(*get_float(rec, 25, 0), pattern));
+      ASSERT_EQ(list.CellText(r, 137), QString::number(*get_long(rec, small ? 26 : 135, 0)));
+      if (small) {
+        ASSERT_EQ(list.CellText(r, 28), "") << "left as the template has it";
+      } else {
+        ASSERT_EQ(list.CellText(r, 28), fmt(*get_long(rec, 26, 0), pattern));
+        ASSERT_EQ(list.CellText(r, 136), fmt(*get_float(rec, 134, 0), pattern));
+      }
+    }
+  }
+};
+
+// Pages and blocks of a fetch: N = 0, an exact page, two pages, records of 548 bytes.
+TEST_P(RecordFetch, PagesBlocksAndRows) {
+  struct Case {
+    int n, len;
+    std::vector<int> page_blocks;  // blocks read on each page
+  };
+  for (const Case& c : {Case{0, 112, {1}}, Case{1170, 112, {39, 1}}, Case{1500, 112, {39, 12}},
+                        Case{241, 548, {239, 3}}}) {
+    SCOPED_TRACE(testing::Message() << c.n << " x " << c.len);
+    ASSERT_TRUE(meter().set_records(c.n, c.len));
+    meter().clear_requests();
+    seam_->clear();
+    frm_data& w = window();
+    w.Command1[0]->click();
+
+    std::vector<std::string> want;
+    const int count = c.len == 112 ? kBlock112 : kBlock548;
+    want.insert(want.end(), {"page 1", "info"});
+    for (size_t p = 0; p < c.page_blocks.size(); ++p) {
+      want.insert(want.end(), {"page " + std::to_string(p + 1), "info"});
+      for (int b = 0; b < c.page_blocks[p]; ++b)
+        want.push_back("block " + std::to_string(6 + count * b) + " " + std::to_string(count));
+    }
+    EXPECT_EQ(wire(), want);
+    ASSERT_EQ(seam_->asked().size(), 1u);
+    EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(c.n))) << seam_->asked()[0].text.toStdString();
+    EXPECT_EQ(w.F1Book1->RowCount(), c.n) << "the template's 0 when nothing came";
+    expect_rows(w, 1, c.n);
+    EXPECT_EQ(w.F1Book1->CellText(c.n + 1, 2), "");
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_FALSE(w.ProgressBar2->isVisible());
+    EXPECT_EQ(w.ProgressBar2->maximum(), c.n);
+    EXPECT_TRUE(w.run_flag) << "stays true after a fetch that ended on its own";
+  }
+}
+
+TEST_P(RecordFetch, ChecksumMismatchMarksTheRow) {
+  ASSERT_TRUE(meter().set_records(40, 112));
+  meter().corrupt_record(5);
+  frm_data& w = window();
+  w.Command1[0]->click();
+  for (int r = 1; r <= 40; ++r) EXPECT_EQ(w.F1Book1->CellText(r, 1), r == 6 ? "?" : "") << r;
+  expect_rows(w, 1, 40);
+}
+
+// Serial link only: asked when the estimate exceeds 60 s; Cancel ends it before the first block.
+TEST_P(RecordFetch, EstimateQuestion) {
+  ASSERT_TRUE(meter().set_records(1170, 112));
+  MeterLink::instance().com_set[2] = 9600;  // 136.5 s
+  frm_data& w = window();
+  w.Command1[0]->click();
+  if (network()) {
+    ASSERT_EQ(seam_->asked().size(), 1u);
+    EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(1170)));
+    return;
+  }
+  ASSERT_EQ(seam_->asked().size(), 1u);
+  EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::ok_cancel);
+  EXPECT_EQ(seam_->asked()[0].text, "通讯将耗时：约2.27分钟,确定吗？");
+  EXPECT_EQ(blocks(), 0);
+  EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+
+  seam_->clear();
+  seam_->answer(true);
+  w.Command1[0]->click();
+  ASSERT_EQ(seam_->asked().size(), 2u);
+  EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(1170)));
+  EXPECT_EQ(blocks(), 40);
+
+  // Closed while the question is open: OK then sends nothing more.
+  struct ClosingSeam : ScriptSeam {
+    bool ok_cancel(QWidget* parent, const QString& text, const QString& title) override {
+      ScriptSeam::ok_cancel(parent, text, title);
+      parent->close();
+      return true;
+    }
+  };
+  set_msg(std::make_unique<ClosingSeam>());
+  meter().clear_requests();
+  QPointer<frm_data> alive(&w);
+  w.Command1[0]->click();
+  EXPECT_EQ(wire(), (std::vector<std::string>{"page 1", "info"}));
+  EXPECT_EQ(frm_data::loaded(), nullptr);
+  QTest::qWait(50);
+  EXPECT_TRUE(alive.isNull());
+}
+
+// "停止" during block 3: the caption comes back at once, block 3 is written, block 4 never asked.
+// A press before the stopped fetch has returned changes nothing.
+TEST_P(RecordFetch, StopDuringABlockAndNoSecondFetch) {
+  ASSERT_TRUE(meter().set_records(1170, 112));
+  const int block3 = 6 + 3 * kBlock112;
+  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 500);
+  slow.start = block3;
+  meter().push_fault(slow);
+  frm_data& w = window();
+  QString caption_after_stop;
+  bool bar_after_stop = true;
+  during_block(block3, [&] {
+    w.Command1[0]->click();
+    caption_after_stop = w.Command1[0]->text();
+    bar_after_stop = w.ProgressBar2->isVisible();
+    EXPECT_TRUE(w.Command2->isEnabled());
+    w.Command1[0]->click();  // the second press, while the first fetch still waits
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_FALSE(w.F1Book1->CellText(1, 2).isEmpty()) << "the template is not loaded again";
+  });
+  w.Command1[0]->click();
+  EXPECT_EQ(caption_after_stop, "召测数据");
+  EXPECT_FALSE(bar_after_stop);
+  EXPECT_FALSE(w.run_flag);
+  EXPECT_TRUE(seam_->asked().empty()) << "no time box";
+  expect_rows(w, 1, 120);
+  EXPECT_EQ(w.F1Book1->CellText(121, 2), "");
+  const std::vector<std::string> sent = wire();
+  EXPECT_EQ(blocks(), 4);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "page 1"), 2) << "one fetch";
+  EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+}
+
+// A failed block asks Retry or Cancel under "提示"; Retry reads it again, Cancel ends the fetch.
+TEST_P(RecordFetch, FailedBlockRetryOrCancel) {
+  ASSERT_TRUE(meter().set_records(60, 112));
+  const int block1 = 6 + kBlock112;
+  for (const bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "retry" : "cancel");
+    sim::Fault bad = fault(sim::Fault::bad_crc, 3, 3);
+    bad.start = block1;
+    meter().push_fault(bad);
+    meter().clear_requests();
+    seam_->clear();
+    seam_->answer(retry);
+    frm_data& w = window();
+    w.Command1[0]->click();
+    ASSERT_GE(seam_->asked().size(), 1u);
+    EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::retry_cancel);
+    EXPECT_EQ(seam_->asked()[0].text, "召测数据记录，失败！");
+    EXPECT_EQ(seam_->asked()[0].title, "提示");
+    EXPECT_EQ(blocks(), retry ? 1 + 3 + 1 + 1 : 1 + 3) << "block 1 three times, then again on Retry";
+    if (retry) {
+      ASSERT_EQ(seam_->asked().size(), 2u);
+      EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(60)));
+      expect_rows(w, 1, 60);
+    } else {
+      EXPECT_EQ(seam_->asked().size(), 1u);
+      EXPECT_EQ(w.F1Book1->CellText(31, 2), "");
+    }
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+  }
+}
+
+// The failure ends and their boxes; each restores the caption and writes no time box.
+TEST_P(RecordFetch, FailureEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::MeterSim&)> arrange;
+    const char* box;
+    int blocks;
+  };
+  const Case cases[] = {
+      {"page 1 not selected", [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 16)); },
+       "锁定1页数据失败！", 0},
+      {"page information unreadable", [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 3, 3)); },
+       "召测页面信息失败！\n\r页面位置为第0页，请重新定位！", 0},
+      {"another page presented", [](sim::MeterSim& m) { m.set_page_report(1, 3); },
+       "页面位置为第3页，请重新定位！", 0},
+      {"exact page, page 2 not presented", [](sim::MeterSim& m) { m.set_page_report(2, 5); },
+       "页面位置为第5页，请重新定位！", 39},
+      {"negative record count", [](sim::MeterSim& m) { m.set_count_report(-5); }, "召测页面信息失败！", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(meter().set_records(1170, 112));
+    meter().set_page_report(1, 1);
+    meter().set_page_report(2, 2);
+    c.arrange(meter());
+    meter().clear_requests();
+    seam_->clear();
+    frm_data& w = window();
+    w.Command1[0]->click();
+    ASSERT_EQ(seam_->asked().size(), 1u);
+    EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::ok);
+    EXPECT_EQ(seam_->asked()[0].text, c.box);
+    EXPECT_EQ(blocks(), c.blocks);
+    if (c.blocks) expect_rows(w, 1, 1170);
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_FALSE(w.ProgressBar2->isVisible());
+  }
+}
+
+// A transaction that cannot be carried out names the reason under the fixed text; the
+// recording button reports it like a missing reply.
+TEST_P(RecordFetch, PortOrConnectionErrorsAreNamed) {
+  QSerialPort holder(meter().link_path());
+  if (network())
+    MeterLink::instance().net_disconnect();
+  else
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+  frm_data& w = window();
+  w.Command1[0]->click();
+  ASSERT_EQ(seam_->asked().size(), 1u);
+  EXPECT_TRUE(seam_->asked()[0].text.startsWith("锁定1页数据失败！\n")) << seam_->asked()[0].text.toStdString();
+  EXPECT_GT(seam_->asked()[0].text.size(), QString("锁定1页数据失败！\n").size());
+  w.Command3[1]->click();
+  ASSERT_EQ(seam_->asked().size(), 2u);
+  EXPECT_TRUE(seam_->asked()[1].text.startsWith("启动记录,失败！\n")) << seam_->asked()[1].text.toStdString();
+  EXPECT_TRUE(meter().requests().empty());
+}
+
+// The fetch is one operation: a patrol tick, the keep-alive, a reading and another window's read
+// that fall due meanwhile send nothing.
+TEST_P(RecordFetch, NothingElseEntersAFetch) {
+  ASSERT_TRUE(meter().set_records(90, 112));
+  const int block1 = 6 + kBlock112;
+  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
+  slow.start = block1;
+  meter().push_fault(slow);
+  frm_data& w = window();
+  frm_xb& xb = frm_xb::get(w_->model());
+  bool tried = false;
+  bool port_held = false;
+  during_block(block1, [&] {
+    port_held = MeterLink::instance().port_open();
+    w_->Timer2_Timer();
+    w_->Timer3_Timer();
+    w_->Command1_Click(0);
+    w.Command3[0]->click();
+    EXPECT_EQ(xb.TX(0x100, tp_float, 2).status, Status::busy);
+    tried = true;
+  });
+  seam_->clear();
+  w.Command1[0]->click();
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(port_held, !network()) << "the serial port stays open through the fetch";
+  EXPECT_FALSE(MeterLink::instance().port_open()) << "and is closed after it";
+  std::vector<std::string> want = {"page 1", "info", "page 1", "info"};
+  for (int b = 0; b < 4; ++b) want.push_back("block " + std::to_string(6 + kBlock112 * b) + " 1680");
+  EXPECT_EQ(wire(), want);
+  ASSERT_EQ(seam_->asked().size(), 2u);
+  EXPECT_EQ(seam_->asked()[0].text, "停止记录,失败！") << "the recording command was refused";
+  EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(90)));
+  expect_rows(w, 1, 90);
+}
+
+// "返回主界面" or the window manager's close during a fetch stops it at once; the window goes
+// once the fetch has returned, without a box.
+TEST_P(RecordFetch, CloseDuringAFetch) {
+  ASSERT_TRUE(meter().set_records(1170, 112));
+  for (const bool button : {true, false}) {
+    SCOPED_TRACE(button ? "返回主界面" : "close");
+    const int block2 = 6 + 2 * kBlock112;
+    sim::Fault slow = fault(sim::Fault::delay, 3, 1, 2000);
+    slow.start = block2;
+    meter().push_fault(slow);
+    meter().clear_requests();
+    seam_->clear();
+    QPointer<frm_data> w(&window());
+    bool flag_after_close = true;
+    bool loaded_during_fetch = false;
+    during_block(block2, [&] {
+      if (button)
+        w->Command1[3]->click();
+      else
+        w->close();
+      flag_after_close = w->run_flag;
+      loaded_during_fetch = frm_data::loaded() == w;
+    });
+    QElapsedTimer t;
+    t.start();
+    w->Command1[0]->click();
+    EXPECT_LT(t.elapsed(), 1500) << "the wait was abandoned";
+    EXPECT_FALSE(flag_after_close);
+    EXPECT_TRUE(loaded_during_fetch);
+    EXPECT_EQ(frm_data::loaded(), nullptr);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(seam_->asked().empty());
+    EXPECT_EQ(blocks(), 3);
+    QTest::qWait(2200);  // the late reply comes and goes
+  }
+}
+
+// The recording buttons write 0, 1 or 2 to `rec_ctl`; a write the meter does not answer names
+// the button.
+TEST_P(RecordFetch, RecordingButtons) {
+  ASSERT_TRUE(meter().set_records(10, 112));
+  frm_data& w = window();
+  for (int i : {1, 0, 2}) w.Command3[i]->click();
+  EXPECT_EQ(wire(), (std::vector<std::string>{"write 92 1", "write 92 0", "write 92 2"}));
+  EXPECT_EQ(meter().records(), 0) << "cleared";
+  EXPECT_TRUE(seam_->asked().empty());
+  meter().push_fault(fault(sim::Fault::bad_crc, 16));
+  w.Command3[2]->click();
+  ASSERT_EQ(seam_->asked().size(), 1u);
+  EXPECT_EQ(seam_->asked()[0].text, "清零,失败！");
+}
+
+// The longest block reply, 3365 bytes, takes about 3.5 s at 9600 baud, longer than the window's
+// 3000 ms interval: it is taken whole all the same.
+class PacedRecordRead : public testsupport::MainWindowFixture {
+ protected:
+  sim::Options options() const override {
+    sim::Options o = testsupport::sim_options();
+    o.baud = 9600;
+    return o;
+  }
+};
+
+TEST_F(PacedRecordRead, LongestBlockAt9600Baud) {
+  MeterLink::instance().com_set[2] = 9600;
+  ASSERT_TRUE(meter().set_records(30, 112));
+  frm_data& w = frm_data::get(w_->model());
+  ASSERT_TRUE(w.lock_set(1));
+  meter().clear_requests();
+  QElapsedTimer t;
+  t.start();
+  const SetResult r = w.TX2(1, 6, 1680);
+  ASSERT_TRUE(r) << r.error.toStdString();
+  EXPECT_GE(t.elapsed(), 3400);
+  ASSERT_EQ(meter().requests().size(), 1u);
+  EXPECT_EQ(meter().requests()[0].frame.mid(4, 2).toHex(), "0690");
+  const QByteArray& reply = MeterLink::instance().rx_buf();
+  EXPECT_EQ(reply.size(), 3365);
+  EXPECT_TRUE(reply_ok(reply));
+  EXPECT_EQ(reply.mid(3, 112), meter().record_bytes(0));
+  EXPECT_EQ(reply.mid(3 + 29 * 112, 112), meter().record_bytes(29));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
+                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+
+}  // namespace
