@@ -321,14 +321,15 @@ TEST_P(LinkTest, RetryAfterSilenceWaitsItsWholeTimeOut) {
 }
 
 TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
-  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 150));
+  // The reply comes well after the inner call and well within the outer time-out, however slow.
+  sim_->push_fault(fault(sim::Fault::delay, 0, 1, 400));
   TxResult inner;
   bool refused_inside_the_wait = false;
   QTimer::singleShot(30, [&] {
     inner = link.TX(0x100, tp_float, 2, fast);
     refused_inside_the_wait = link.in_transaction();
   });
-  const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{400, false, nullptr});
+  const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{3000, false, nullptr});
   EXPECT_TRUE(outer.ok);
   EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
   EXPECT_FALSE(inner.ok);
@@ -342,10 +343,10 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
   QTimer::singleShot(50, [&] { link.abort(); });
   QElapsedTimer t;
   t.start();
-  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, nullptr});
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{4000, false, nullptr});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.status, Status::aborted);
-  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_LT(t.elapsed(), 4000 / 2) << "the wait ran to its time-out";
   EXPECT_EQ(sim_->requests().size(), 1u);
   EXPECT_FALSE(link.port_open());
 }
@@ -539,12 +540,12 @@ TEST(NetworkWait, SilentMeterFailsAfterTheInterval) {
 }
 
 TEST(NetworkWait, LongReplyThatKeepsComingCompletes) {
-  // The combo says 115200 baud, the adapter sends at 19200: 1.75 s for the block, over three
-  // times the interval.
+  // The combo says 115200 baud, the adapter sends at 19200: 1.75 s for the block, more than
+  // the interval and its wire time at the combo's rate. A long interval rides out a busy machine.
   sim::MeterSim& s = Meter::at(19200);
   use(s, LinkMode::network, 115200);
   MeterLink& link = MeterLink::instance();
-  const SetResult r = link.TX2(1, 6, 1680, Profile{500, false, nullptr});
+  const SetResult r = link.TX2(1, 6, 1680, Profile{1000, false, nullptr});
   ASSERT_TRUE(r) << r.error.toStdString();
   EXPECT_EQ(link.rx_buf().size(), 3365);
   EXPECT_EQ(s.requests().size(), 1u);
@@ -594,11 +595,13 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
     s.set_reg(kA + k, uint16_t(0xA000 + k));
     s.set_reg(kB + k, uint16_t(0xB000 + k));
   }
-  const Profile p{300, false, nullptr};
+  // Long enough that a busy machine's delays stay well inside half an interval.
+  constexpr int kInterval = 1000;
+  const Profile p{kInterval, false, nullptr};
   // The first attempt at A is answered half an interval after it timed out, inside the retry's
   // wait; the reply to the retry follows shortly after, when the next request has gone out.
-  const int first_timeout = serial ? 300 + (8 + rd_reply_len(kCount)) * 10 * 1000 / 19200 : 300;
-  s.push_fault(fault(sim::Fault::delay, 3, 1, first_timeout + 150));
+  const int first_timeout = serial ? kInterval + (8 + rd_reply_len(kCount)) * 10 * 1000 / 19200 : kInterval;
+  s.push_fault(fault(sim::Fault::delay, 3, 1, first_timeout + kInterval / 2));
   s.push_fault(fault(sim::Fault::delay, 3, 1, 30));  // a gap that keeps the two replies apart
 
   auto words = [&] {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <modbus.h>
@@ -23,6 +24,7 @@
 
 #include "sim/register_map.h"
 #include "sim/reply.h"
+#include "sim/socat.h"
 #include "tests/support/sim_fixture.h"
 
 using testsupport::fault;
@@ -1085,6 +1087,27 @@ int socat_children() {
   return n;
 }
 
+// What the simulator's start cannot do without: the same three socat processes started
+// together and each seen ready. Timed on the same machine, under the same load.
+qint64 bare_socat_start_ms() {
+  QTemporaryDir dir;
+  auto pty = [&](const char* name) { return "pty,raw,echo=0,link=" + dir.filePath(name); };
+  sim::Socat serial, tcp, listener;
+  QString err;
+  QElapsedTimer t;
+  t.start();
+  const bool ok = serial.start({"-d", "-d", pty("a"), pty("b")}, &err) &&
+                  tcp.start({"-d", "-d", pty("c"), pty("d")}, &err) &&
+                  listener.start({"-d", "-d", "-t", "0", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
+                                  "FILE:" + dir.filePath("c") + ",raw,echo=0"}, &err) &&
+                  serial.wait_for(QRegularExpression("starting data transfer loop"), 3000, nullptr, &err) &&
+                  tcp.wait_for(QRegularExpression("starting data transfer loop"), 3000, nullptr, &err) &&
+                  listener.wait_for(QRegularExpression("listening on"), 3000, nullptr, &err);
+  const qint64 ms = t.elapsed();
+  EXPECT_TRUE(ok) << err.toStdString();
+  return ms;
+}
+
 int open_fds() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 
 TEST(SimLifeCycle, StartsQuicklyAndLeavesNothingBehind) {
@@ -1092,7 +1115,9 @@ TEST(SimLifeCycle, StartsQuicklyAndLeavesNothingBehind) {
   const int fds = open_fds();
   QElapsedTimer t;
   qint64 total_ms = 0;
+  qint64 bare_ms = 0;
   for (int k = 0; k < cycles; ++k) {
+    bare_ms += bare_socat_start_ms();
     sim::MeterSim m(testsupport::sim_options());
     t.start();
     QString error;
@@ -1106,7 +1131,9 @@ TEST(SimLifeCycle, StartsQuicklyAndLeavesNothingBehind) {
     EXPECT_FALSE(QFileInfo(link).isSymLink()) << k;
     EXPECT_FALSE(QFileInfo(QFileInfo(link).path()).exists()) << "temporary folder removed";
   }
-  EXPECT_LT(total_ms / cycles, 300);
+  // A start that sleeps or polls instead of waiting for socat's word shows as a margin well
+  // beyond the processes' own start-up; the bare start sets the pace of a slow machine.
+  EXPECT_LT(total_ms, 2 * bare_ms + cycles * 100) << "bare socat start: " << bare_ms / cycles << " ms";
   EXPECT_EQ(socat_children(), 0);
   EXPECT_EQ(open_fds(), fds);
 }
