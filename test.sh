@@ -1,7 +1,13 @@
 #!/bin/sh
 # All set-up on a fresh Debian 12 machine, then every test, headless.
+# --sanitize: the same in the ASan + UBSan build (build-sanitize/), each fuzz target included
+# for a few seconds. Further arguments go to ctest.
 set -eu
 cd "$(dirname "$0")"
-scripts/setup.sh
-export QT_QPA_PLATFORM=offscreen
-cd build && ctest --output-on-failure -j2 "$@"
+preset=default
+if [ "${1:-}" = "--sanitize" ]; then
+  preset=sanitize
+  shift
+fi
+scripts/setup.sh "$preset"
+ctest --preset "$preset" -j2 "$@"

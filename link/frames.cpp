@@ -1,5 +1,6 @@
 #include "link/frames.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -91,6 +92,26 @@ std::optional<int16_t> get_int(QByteArrayView buf, int i, int off) {
   const int64_t pos = int64_t(off) + 2 * int64_t(i);
   if (pos < 0 || pos + 2 > buf.size()) return std::nullopt;
   return int16_t(uint16_t((uint8_t(buf[pos]) << 8) | uint8_t(buf[pos + 1])));
+}
+
+std::optional<std::vector<double>> rd_values(QByteArrayView reply, uint8_t tp, int cnt) {
+  const bool wide = tp == tp_int32 || tp == tp_float;
+  const int n = wide ? cnt / 2 : cnt;
+  std::vector<double> v;
+  v.reserve(size_t(std::max(n, 0)));
+  for (int k = 0; k < n; ++k) {
+    std::optional<double> x;
+    if (tp == tp_int16) {
+      if (const auto i = get_int(reply, k, 3)) x = *i;
+    } else if (tp == tp_int32) {
+      if (const auto l = get_long(reply, k, 3)) x = *l;
+    } else if (const auto f = get_float(reply, k, 3)) {
+      x = *f;
+    }
+    if (!x) return std::nullopt;
+    v.push_back(*x);
+  }
+  return v;
 }
 
 ValBuf put_float(float v) {

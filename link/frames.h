@@ -6,8 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace meter {
+
+// Value type `tx_type` of a read.
+enum : uint8_t { tp_int16 = 2, tp_int32 = 3, tp_float = 4 };
 
 // `val_buf`: the four bytes of a value to write, most significant first.
 using ValBuf = std::array<uint8_t, 4>;
@@ -35,6 +39,10 @@ bool reply_ok(QByteArrayView reply);
 std::optional<float> get_float(QByteArrayView buf, int i, int off);
 std::optional<int32_t> get_long(QByteArrayView buf, int i, int off);
 std::optional<int16_t> get_int(QByteArrayView buf, int i, int off);
+
+// The values of a read of cnt registers as type tp from a reply (values from byte 3): cnt
+// 16-bit integers, or cnt / 2 32-bit integers or singles; nothing when a value is outside it.
+std::optional<std::vector<double>> rd_values(QByteArrayView reply, uint8_t tp, int cnt);
 
 // The single rounded to 7 significant digits, as its big-endian bytes.
 ValBuf put_float(float v);

@@ -338,26 +338,13 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
     r.error = s.error;
     return r;
   }
-  const int n = wide ? cnt / 2 : cnt;
-  std::vector<double> v;
-  v.reserve(n);
-  for (int k = 0; k < n; ++k) {
-    std::optional<double> x;
-    if (tp == tp_int16) {
-      if (const auto i = get_int(rx_buf_, k, 3)) x = *i;
-    } else if (tp == tp_int32) {
-      if (const auto l = get_long(rx_buf_, k, 3)) x = *l;
-    } else if (const auto f = get_float(rx_buf_, k, 3)) {
-      x = *f;
-    }
-    if (!x) {  // a reply too short to decode is a failed read
-      r.status = Status::bad_reply;
-      return r;
-    }
-    v.push_back(*x);
+  auto v = rd_values(rx_buf_, tp, cnt);
+  if (!v) {  // a reply too short to decode is a failed read
+    r.status = Status::bad_reply;
+    return r;
   }
   r.ok = true;
-  r.v = std::move(v);
+  r.v = std::move(*v);
   return r;
 }
 

@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/frames.h"
 #include "link/result.h"
 
 namespace meter {
 
 // Reply state `rx_flag`.
 enum : int16_t { rx_wait = 0, rx_ok = 1, rx_bad = 2, rx_none = 3 };
-// Value type `tx_type` of a read.
-enum : uint8_t { tp_int16 = 2, tp_int32 = 3, tp_float = 4 };
 
 enum class LinkMode { serial, network };
 

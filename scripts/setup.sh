@@ -1,10 +1,14 @@
 #!/bin/sh
-# Installs the Debian 12 packages the build, tests and demo need (only those missing), then builds.
+# Installs the Debian 12 packages the build, tests and demo need (only those missing), then
+# builds the given CMake preset: "default" (build/) or "sanitize" (build-sanitize/, clang).
 set -eu
 cd "$(dirname "$0")/.."
+preset=${1:-default}
 
 PACKAGES="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libgl-dev
  libxlsxwriter-dev zlib1g-dev libmodbus-dev socat fonts-noto-cjk python3-openpyxl xvfb xauth"
+# The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+[ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
@@ -16,5 +20,5 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
 fi
 
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"

@@ -144,3 +144,17 @@ TEST(FrameValues, RoundLongTakesHalvesToEven) {
   EXPECT_FALSE(round32(std::nan("")));
   EXPECT_FALSE(round32(INFINITY));
 }
+
+TEST(FrameValues, ReadValuesOfEachType) {
+  const QByteArray reply = hex("010308" "ffff8000" "3fc00000" "0000");
+  EXPECT_EQ(rd_values(reply, tp_int16, 4), (std::vector<double>{-1, -32768, 0x3FC0, 0}));
+  EXPECT_EQ(rd_values(reply, tp_int32, 4), (std::vector<double>{-32768, 0x3FC00000}));
+  const auto floats = rd_values(reply, tp_float, 4);
+  ASSERT_TRUE(floats);
+  ASSERT_EQ(floats->size(), 2u);
+  EXPECT_TRUE(std::isnan((*floats)[0]));  // bits as they came
+  EXPECT_EQ((*floats)[1], 1.5);
+  // A value beyond the reply fails the whole read; none is made up.
+  EXPECT_FALSE(rd_values(reply, tp_int16, 6));
+  EXPECT_FALSE(rd_values(reply.first(10), tp_float, 4));
+}

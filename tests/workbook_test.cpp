@@ -189,6 +189,25 @@ TEST(Workbook, VtsRoundTripIsIdentical) {
   EXPECT_EQ(root.value("sheets").toArray().at(0).toObject().value("name").toString(), QStringLiteral("数据"));
 }
 
+TEST(Workbook, VtsTextsReadAsTheyAreSaved) {
+  // Half a surrogate pair, which JSON can escape and UTF-8 cannot hold, in a sheet name, a
+  // heading and a cell: what was read is what a save keeps.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("odd.vts");
+  write_all(path, R"({"format": "grid-workbook", "version": 1, "active_sheet": 1, "sheets": [
+    {"name": "b\ud800", "rows": 1, "cols": 1, "headings": [[1, "h\udc00"]],
+     "cells": [[1, 1, "c\ud800"]]}]})");
+  Workbook read;
+  ASSERT_TRUE(read.read_vts(path).ok);
+  ASSERT_TRUE(read.write_vts(dir.filePath("saved.vts")).ok);
+  Workbook saved;
+  ASSERT_TRUE(saved.read_vts(dir.filePath("saved.vts")).ok);
+  EXPECT_TRUE(saved == read);
+  // The name loses the half as the cell does (Qt writes a replacement character).
+  EXPECT_EQ(read.sheet(1).name.mid(1), read.cell(1, 1, 1).mid(1));
+  EXPECT_EQ(read.sheet(1).name.size(), 2);
+}
+
 TEST(Workbook, VtsReadFailuresLeaveBookUnchanged) {
   QTemporaryDir dir;
   const QString good = dir.filePath("good.vts");

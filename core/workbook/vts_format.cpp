@@ -48,10 +48,14 @@ std::optional<int32_t> to_int(const QJsonValue& v, int32_t lo) {
   return int32_t(d);
 }
 
+// A text as the file will hold it once written: JSON may escape half of a surrogate pair
+// ("\ud800"), which UTF-8 cannot carry; cells are kept as UTF-8 anyway.
+QString saved_text(const QJsonValue& v) { return QString::fromUtf8(v.toString().toUtf8()); }
+
 // Reads one sheet; an empty text on success, else what is wrong.
 QString read_sheet(const QJsonObject& o, Sheet& sh) {
   if (!o.value("name").isString()) return QStringLiteral("missing sheet name");
-  sh.name = o.value("name").toString();
+  sh.name = saved_text(o.value("name"));
   const auto rows = to_int(o.value("rows"), 0);
   const auto cols = to_int(o.value("cols"), 0);
   if (!rows || !cols) return QStringLiteral("sheet \"%1\": bad row or column count").arg(sh.name);
@@ -70,7 +74,7 @@ QString read_sheet(const QJsonObject& o, Sheet& sh) {
     const auto col = to_int(a.at(0), 1);
     if (a.size() != 2 || !col || !a.at(1).isString())
       return QStringLiteral("sheet \"%1\": bad heading").arg(sh.name);
-    sh.headings[*col] = a.at(1).toString();
+    sh.headings[*col] = saved_text(a.at(1));
   }
   for (const QJsonValue& v : o.value("widths").toArray()) {
     const QJsonArray a = v.toArray();
