@@ -13,12 +13,7 @@ namespace meter {
 // A cancelled dialog or a failed save ends the export without a message; the export folder
 // follows only a save that was reported.
 void frm_xb::Command3_Click() {
-  SaveRequest req;
-  req.folder = xls_path;
-  req.file_name = QStringLiteral("谐波数据") + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
-  req.default_ext = QStringLiteral("xlsx");
-  req.filter = QStringLiteral("*.xlsx *.XLSX");
-  const std::optional<QString> path = msg().save_file(this, req);
+  const std::optional<QString> path = msg().save_file(this, xls_save_request(QStringLiteral("谐波数据")));
   if (!path || !F1Book1->WriteBook(*path, ft_xls)) return;
   msg_ok(this, QStringLiteral("导出谐波数据成功！"));
   xls_path = QFileInfo(*path).absolutePath();

@@ -149,12 +149,7 @@ void frm_main::patrol_stop() {
 }
 
 void frm_main::log_xls() {
-  SaveRequest req;
-  req.folder = xls_path;
-  req.file_name = QStringLiteral("数据") + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
-  req.default_ext = QStringLiteral("xlsx");
-  req.filter = QStringLiteral("*.xlsx *.XLSX");
-  const std::optional<QString> path = msg().save_file(this, req);
+  const std::optional<QString> path = msg().save_file(this, xls_save_request(QStringLiteral("数据")));
   if (!path || closing()) {
     close_port();
     return;

@@ -35,12 +35,7 @@ void frm_data::Command1_Click(int index) {
 
 // A cancelled dialog or a workbook that cannot be written ends the export without a message.
 void frm_data::rec_xls() {
-  SaveRequest req;
-  req.folder = xls_path;
-  req.file_name = QStringLiteral("记录") + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
-  req.default_ext = QStringLiteral("xlsx");
-  req.filter = QStringLiteral("*.xlsx *.XLSX");
-  const std::optional<QString> path = msg().save_file(this, req);
+  const std::optional<QString> path = msg().save_file(this, xls_save_request(QStringLiteral("记录")));
   if (!path || path->isEmpty() || closing()) return;
   if (!F1Book1->WriteBook(*path, ft_xls)) return;
   xls_path = QFileInfo(*path).absolutePath();

@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "core/format.h"
+#include "core/globals.h"
+
 namespace meter {
 
 namespace {
@@ -68,6 +71,15 @@ std::unique_ptr<MsgSeam> set_msg(std::unique_ptr<MsgSeam> seam) {
 
 void msg_ok(QWidget* parent, const QString& text, const QString& title) {
   msg().ok(parent, text, title);
+}
+
+SaveRequest xls_save_request(const QString& word) {
+  SaveRequest req;
+  req.folder = xls_path;
+  req.file_name = word + fmt_date(QDateTime::currentDateTime(), QStringLiteral("(YYMMDDhhmmss)"));
+  req.default_ext = QStringLiteral("xlsx");
+  req.filter = QStringLiteral("*.xlsx *.XLSX");
+  return req;
 }
 
 }  // namespace meter

@@ -16,6 +16,9 @@ struct SaveRequest {
   QString filter;        // "*.xlsx *.XLSX"
 };
 
+// The export dialog of every window: an .xlsx named word & "(YYMMDDhhmmss)" in `xls_path`.
+SaveRequest xls_save_request(const QString& word);
+
 class MsgSeam {
  public:
   virtual ~MsgSeam() = default;
