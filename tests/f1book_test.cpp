@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -101,6 +103,12 @@ TEST(F1Book, PutsAnnounceOnlyWhatChanged) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(m->data(m->index(1, 0)).toString(), "b");
+
+  g.setCellText(1, 5, "a");  // the text it holds: nothing to repaint
+  EXPECT_EQ(changed.count(), 1);
+  g.setCellText(1, 5, "");
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed.at(1).at(0).toModelIndex(), m->index(0, 4));
 }
 
 // A log that grows a row at a time past its view: the view takes each row without laying itself
@@ -138,6 +146,33 @@ TEST(F1Book, GrowingLogKeepsItsNewestRowInView) {
   QApplication::processEvents();
   EXPECT_EQ(v->model()->rowCount(), 0);
   EXPECT_EQ(bar->maximum(), 0);
+}
+
+// A log scrolled a row at a time under a button that lies on its first cell (as "清除" does) shows
+// on screen what a fresh painting shows: rows moved, the new row and the selection in place.
+TEST(F1Book, ScrollingUnderACoveringButtonPaintsWhatItShows) {
+  QWidget top;
+  top.resize(500, 260);
+  F1Book g(&top);
+  g.setGeometry(0, 20, 500, 240);
+  auto* cover = new QPushButton(QStringLiteral("清除"), &top);  // made later, so stacked above
+  cover->setGeometry(0, 20, 45, 33);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(QRect(v->viewport()->mapTo(&top, QPoint()), v->viewport()->size()).intersects(cover->geometry()));
+  for (int r = 1; r <= 40; ++r) {
+    for (int c = 1; c <= 5; ++c) g.setCellText(r, c, QString::number(r * 10 + c));
+    g.SelectCell(r, 1);
+    g.ShowSelectedCell();
+    QApplication::processEvents();
+  }
+  ASSERT_GT(v->verticalScrollBar()->value(), 0);
+  const QImage on_screen = top.screen()->grabWindow(top.winId()).toImage();
+  const QImage fresh = top.grab().toImage();
+  ASSERT_EQ(on_screen.size(), fresh.size());
+  EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(F1Book, ClickMouseEventsAndTabs) {
