@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -173,6 +174,34 @@ TEST(F1Book, ScrollingUnderACoveringButtonPaintsWhatItShows) {
   const QImage fresh = top.grab().toImage();
   ASSERT_EQ(on_screen.size(), fresh.size());
   EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
+}
+
+// The grid's cells look as the style's own delegate paints them: numbers, Chinese text, a text
+// too long for its cell, two lines, empty cells, the selected and the focused cell.
+TEST(F1Book, CellsPaintAsTheStyleDoes) {
+  Workbook b;
+  const QStringList texts{"230.00", "-0.12346", QStringLiteral("电压(V):"), QStringLiteral("有功功率   (W)"),
+                          "a text far too long to fit in its narrow cell", QStringLiteral("无功功率(Var)\n"), "x\ny"};
+  for (int r = 1; r <= 6; ++r)
+    for (int c = 1; c <= int(texts.size()); ++c)
+      if ((r + c) % 4) b.set_cell(1, r, c, texts[(r + c) % texts.size()]);
+  b.sheet(1).widths[2] = 40;
+  auto render = [&](bool style_delegate) {
+    F1Book g;
+    g.setBook(b);
+    g.resize(640, 220);
+    QTableView* v = shown_view(g);
+    if (style_delegate) v->setItemDelegate(new QStyledItemDelegate(v));
+    g.show();
+    g.SelectCell(3, 3);
+    g.setFocus();
+    QApplication::processEvents();
+    return g.grab().toImage();
+  };
+  const QImage ours = render(false);
+  const QImage style = render(true);
+  ASSERT_EQ(ours.size(), style.size());
+  EXPECT_TRUE(ours == style);
 }
 
 TEST(F1Book, ClickMouseEventsAndTabs) {
