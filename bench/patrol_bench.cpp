@@ -1,7 +1,10 @@
 // Patrol bench: the main window's patrol at delay 0 against the simulated meter paced at
-// 115200 baud, beside the rate the wire allows (the reply's bytes at 10 bits a byte; requests on
-// a pty arrive at once). Prints readings a second, processor time per reading and the longest
-// gap of a 10 ms timer beside it, then one line per target: "target NAME VALUE LIMIT ok|missed".
+// 115200 baud, its live values moving, beside the rate the wire allows (the reply's bytes at 10
+// bits a byte; requests on a pty arrive at once). Prints readings a second, processor time per
+// reading and the longest gap of a 10 ms timer beside it, then one line per target:
+// "target NAME VALUE LIMIT ok|missed". The link alone on the same port, opened and closed around
+// each read as the patrol has it, runs before and after: the rate a window costing nothing would
+// reach on this machine at this time.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -43,6 +46,17 @@ int live_reads(const sim::MeterSim& s) {
   return n;
 }
 
+// Reads a second of the live block through the link alone, for a span.
+double link_alone_rate(int ms) {
+  MeterLink& link = MeterLink::instance();
+  int n = 0;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms)
+    if (link.TX(kLive, tp_float, 54).ok) ++n;
+  return n / (t.nsecsElapsed() / 1e9);
+}
+
 void wait_ms(int ms) {
   QElapsedTimer t;
   t.start();
@@ -58,6 +72,7 @@ int main(int argc, char** argv) {
 
   sim::Options o;
   o.baud = kBaud;
+  o.live_motion = true;  // values that move, as a live meter's do: cells, log and chart all change
   sim::MeterSim meter(o);
   QString err;
   if (!meter.start(&err)) {
@@ -75,6 +90,8 @@ int main(int argc, char** argv) {
   w.Form_Load();
   w.show();
   MeterLink::instance().com_set[2] = kBaud;
+  const int link_ms = std::max(2000, seconds * 300);
+  const double link_before = link_alone_rate(link_ms);
 
   int longest_gap = 0;
   QElapsedTimer tick_clock;
@@ -101,6 +118,8 @@ int main(int argc, char** argv) {
   const double cpu = process_cpu_ms() - cpu0;
   const int reads = live_reads(meter) - reads0;
   w.Command1_Click(0);  // "停止"
+  wait_ms(1100);         // the busy dialog goes
+  const double link_rate = (link_before + link_alone_rate(link_ms)) / 2;
 
   const double reply_bytes = 2 * 54 + 5;
   const double wire_rate = kBaud / (10.0 * reply_bytes);
@@ -109,6 +128,8 @@ int main(int argc, char** argv) {
               secs, reads, rate, wire_rate);
   std::printf("processor time per reading %.2f ms; longest 10 ms timer gap %d ms\n",
               reads ? cpu / reads : 0.0, longest_gap);
+  std::printf("link alone, port per read: %.1f/s (%.3f of the wire's rate); patrol %.3f of the link's\n",
+              link_rate, link_rate / wire_rate, rate / link_rate);
   std::printf("target patrol_rate_ratio %.3f %.3f %s\n", rate / wire_rate, 0.8,
               rate / wire_rate >= 0.8 ? "ok" : "missed");
   frm_press::unload();

@@ -2,11 +2,19 @@
 
 namespace meter {
 
+namespace {
+constexpr qint64 kReadBuffer = 16384;  // one chunk of the device's buffer
+}  // namespace
+
 SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
   port_.setDataBits(QSerialPort::Data8);
   port_.setParity(QSerialPort::NoParity);
   port_.setStopBits(QSerialPort::OneStop);
   port_.setFlowControl(QSerialPort::NoFlowControl);
+  // Unbounded, the port reserves 32 KiB for every read of a few bytes and frees it again when
+  // the reply is taken: heap churn on every byte burst. Within one chunk of its buffer it reuses
+  // that chunk. The longest reply (3365 bytes) stays far below, and input is taken as it comes.
+  port_.setReadBufferSize(kReadBuffer);
   connect(&port_, &QSerialPort::readyRead, this, &Transport::arrived);
   connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
     if (e == QSerialPort::ReadError) emit line_error();

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -101,6 +104,12 @@ TEST(F1Book, PutsAnnounceOnlyWhatChanged) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(m->data(m->index(1, 0)).toString(), "b");
+
+  g.setCellText(1, 5, "a");  // the text it holds: nothing to repaint
+  EXPECT_EQ(changed.count(), 1);
+  g.setCellText(1, 5, "");
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed.at(1).at(0).toModelIndex(), m->index(0, 4));
 }
 
 // A log that grows a row at a time past its view: the view takes each row without laying itself
@@ -138,6 +147,61 @@ TEST(F1Book, GrowingLogKeepsItsNewestRowInView) {
   QApplication::processEvents();
   EXPECT_EQ(v->model()->rowCount(), 0);
   EXPECT_EQ(bar->maximum(), 0);
+}
+
+// A log scrolled a row at a time under a button that lies on its first cell (as "清除" does) shows
+// on screen what a fresh painting shows: rows moved, the new row and the selection in place.
+TEST(F1Book, ScrollingUnderACoveringButtonPaintsWhatItShows) {
+  QWidget top;
+  top.resize(500, 260);
+  F1Book g(&top);
+  g.setGeometry(0, 20, 500, 240);
+  auto* cover = new QPushButton(QStringLiteral("清除"), &top);  // made later, so stacked above
+  cover->setGeometry(0, 20, 45, 33);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(QRect(v->viewport()->mapTo(&top, QPoint()), v->viewport()->size()).intersects(cover->geometry()));
+  for (int r = 1; r <= 40; ++r) {
+    for (int c = 1; c <= 5; ++c) g.setCellText(r, c, QString::number(r * 10 + c));
+    g.SelectCell(r, 1);
+    g.ShowSelectedCell();
+    QApplication::processEvents();
+  }
+  ASSERT_GT(v->verticalScrollBar()->value(), 0);
+  const QImage on_screen = top.screen()->grabWindow(top.winId()).toImage();
+  const QImage fresh = top.grab().toImage();
+  ASSERT_EQ(on_screen.size(), fresh.size());
+  EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
+}
+
+// The grid's cells look as the style's own delegate paints them: numbers, Chinese text, a text
+// too long for its cell, two lines, empty cells, the selected and the focused cell.
+TEST(F1Book, CellsPaintAsTheStyleDoes) {
+  Workbook b;
+  const QStringList texts{"230.00", "-0.12346", QStringLiteral("电压(V):"), QStringLiteral("有功功率   (W)"),
+                          "a text far too long to fit in its narrow cell", QStringLiteral("无功功率(Var)\n"), "x\ny"};
+  for (int r = 1; r <= 6; ++r)
+    for (int c = 1; c <= int(texts.size()); ++c)
+      if ((r + c) % 4) b.set_cell(1, r, c, texts[(r + c) % texts.size()]);
+  b.sheet(1).widths[2] = 40;
+  auto render = [&](bool style_delegate) {
+    F1Book g;
+    g.setBook(b);
+    g.resize(640, 220);
+    QTableView* v = shown_view(g);
+    if (style_delegate) v->setItemDelegate(new QStyledItemDelegate(v));
+    g.show();
+    g.SelectCell(3, 3);
+    g.setFocus();
+    QApplication::processEvents();
+    return g.grab().toImage();
+  };
+  const QImage ours = render(false);
+  const QImage style = render(true);
+  ASSERT_EQ(ours.size(), style.size());
+  EXPECT_TRUE(ours == style);
 }
 
 TEST(F1Book, ClickMouseEventsAndTabs) {

@@ -370,6 +370,46 @@ TEST(Pego, BarsOnTwoAxesAndLineStyles) {
   EXPECT_EQ(line(l, 3)->attachedAxes().value(1), line(l, 2)->attachedAxes().value(1));
 }
 
+// The Y axis spans its series rounded out to nice numbers, and moves only when they change: a new
+// point within them leaves the axis (and its labels) alone, one beyond them moves it to take it in.
+TEST(Pego, YAxisMovesOnlyWhenItsNiceRangeChanges) {
+  Pego c;
+  c.setSeriesCount(1);
+  c.setPointCount(20);
+  c.setSeriesLabel(0, "U");
+  for (int p = 0; p < 20; ++p) c.setPointValue(0, p, 220.03f + 0.07f * float(p % 3));
+  show(c);
+  c.ChartAction(0);
+  auto* y = qobject_cast<QValueAxis*>(line(c, 0)->attachedAxes().value(1));
+  ASSERT_TRUE(y);
+  const double lo = y->min(), hi = y->max();
+  EXPECT_LE(lo, 220.03);
+  EXPECT_GE(hi, 220.17);
+  QValueAxis nice;
+  nice.setTickCount(y->tickCount());
+  nice.setRange(lo, hi);
+  nice.applyNiceNumbers();
+  EXPECT_EQ(nice.min(), lo) << "the range is already nice";
+  EXPECT_EQ(nice.max(), hi);
+
+  int moves = 0;
+  QObject::connect(y, &QValueAxis::rangeChanged, [&] { ++moves; });
+  const float inside = float((220.17 + hi) / 2);  // widens the data's range, not its nice one
+  ASSERT_GT(inside, 220.17f);
+  ASSERT_LT(inside, hi);
+  c.append_point({inside});
+  c.ChartAction(0);
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(y->min(), lo);
+  EXPECT_EQ(y->max(), hi);
+
+  c.append_point({240.0f});
+  c.ChartAction(0);
+  EXPECT_GE(moves, 1);
+  EXPECT_LE(y->min(), 220.0);
+  EXPECT_GE(y->max(), 240.0);
+}
+
 TEST(Pego, LabelsAlongTheXAxis) {
   Pego c;
   fill(c, 1, 50);

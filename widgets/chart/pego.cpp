@@ -91,14 +91,6 @@ struct Drawn {
 struct Range {
   double lo = 0;
   double hi = 1;
-  bool operator==(const Range& o) const { return lo == o.lo && hi == o.hi; }
-};
-
-// An axis set to the data's range and rounded out to nice numbers.
-struct NiceRange {
-  Range data;
-  double lo = 0;
-  double hi = 0;
 };
 
 template <typename T>
@@ -144,7 +136,7 @@ class Pego::Impl {
   // The whole view of the last rebuild, to which an unzoom returns.
   Range home_x;
   std::vector<Range> home_y;
-  std::vector<NiceRange> nice_y;
+  QValueAxis probe;  // rounds a range out to nice numbers away from the axes in view
 
  private:
   std::vector<Drawn> wanted_layout() const;
@@ -300,17 +292,19 @@ void Pego::Impl::hand_points(const PointWindow& w, std::vector<Range>& y) {
 
 void Pego::Impl::apply_ranges() {
   x_axis->setRange(home_x.lo, home_x.hi);
-  if (nice_y.size() < home_y.size()) nice_y.resize(home_y.size());
   for (int a = 0; a < static_cast<int>(home_y.size()); ++a) {
     QValueAxis* axis = y_axis_in_view(a);
     if (!axis) continue;
-    // Setting the data's range and then its nice numbers moves the axis twice, and each move
-    // redraws the series: when neither the data's range nor the axis changed, leave it.
-    NiceRange& n = nice_y[a];
-    if (n.data == home_y[a] && axis->min() == n.lo && axis->max() == n.hi) continue;
-    axis->setRange(home_y[a].lo, home_y[a].hi);
-    axis->applyNiceNumbers();
-    n = {home_y[a], axis->min(), axis->max()};
+    // Each move of an axis maps its series afresh and lays out its labels, and the data's range
+    // moves with nearly every point while its nice numbers seldom do: they are worked out aside,
+    // and the axis moves only when they differ from what it shows.
+    probe.setTickCount(axis->tickCount());
+    probe.setRange(home_y[a].lo, home_y[a].hi);
+    probe.applyNiceNumbers();
+    if (probe.min() == axis->min() && probe.max() == axis->max() && probe.tickCount() == axis->tickCount())
+      continue;
+    axis->setRange(probe.min(), probe.max());
+    axis->setTickCount(probe.tickCount());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/grid/f1book.h"
 
 #include "widgets/draw/geometry.h"
+#include "widgets/grid/sheet_delegate.h"
 #include "widgets/grid/sheet_model.h"
 #include "widgets/grid/sheet_view.h"
 
@@ -226,6 +227,7 @@ void F1Book::replace_book(Workbook&& book) {
     auto* view = new SheetView(d_->stack);
     auto* model = new SheetModel(&d_->book, s, view);
     view->setModel(model);
+    view->setItemDelegate(new SheetDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -29,8 +29,10 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void SheetModel::put(int32_t row, int32_t col, const QString& text) {
+  // A reading writes every cell; a view repaints only those whose text changed.
+  const bool changed = book_->cell(sheet_, row, col) != text;
   book_->set_cell(sheet_, row, col, text);
-  if (row >= 1 && col >= 1 && row <= rows_ && col <= cols_) {
+  if (changed && row >= 1 && col >= 1 && row <= rows_ && col <= cols_) {
     const QModelIndex i = index(row - 1, col - 1);
     emit dataChanged(i, i, {Qt::DisplayRole});
   }

@@ -1,6 +1,7 @@
 #pragma once
 // One sheet of a Workbook as a table model. The model holds no texts of its own: it reads the
-// workbook, and every change through it announces only the cell or the rows it touched.
+// workbook, and every change through it announces only the cell or the rows it touched; a put of
+// the text a cell already holds announces nothing.
 #include "core/workbook/workbook.h"
 #include <QAbstractTableModel>
 

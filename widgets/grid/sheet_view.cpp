@@ -133,4 +133,49 @@ int SheetView::rows_in_view(int count) const {
   return std::max(fit, 1);
 }
 
+// Qt repaints a scrolled viewport whole when any widget stacked above it overlaps it (the log's
+// "清除" button lies on its first cell), and a log scrolls a row for every reading. A vertical
+// scroll then moves the pixels below the covered band itself and repaints only that band.
+void SheetView::scrollContentsBy(int dx, int dy) {
+  const QRect cover = covered();
+  const int band = cover.isEmpty() ? 0 : cover.bottom() + 1;
+  if (dx != 0 || dy == 0 || cover.isEmpty() || band > viewport()->height() / 2) {
+    QTableView::scrollContentsBy(dx, dy);
+    return;
+  }
+  // The row header follows the scroll bar as the table view has it do.
+  QHeaderView* rows = verticalHeader();
+  const QScrollBar* bar = verticalScrollBar();
+  const int before = rows->offset();
+  if (verticalScrollMode() != ScrollPerItem)
+    rows->setOffset(bar->value());
+  else if (bar->maximum() > 0 && bar->value() == bar->maximum())
+    rows->setOffsetToLastSection();
+  else
+    rows->setOffsetToSectionPosition(bar->value());
+  dy = before - rows->offset();
+  scrollDirtyRegion(0, dy);
+  const QRect all = viewport()->rect();
+  viewport()->scroll(0, dy, QRect(0, band, all.width(), all.height() - band));
+  viewport()->update(0, 0, all.width(), band);
+}
+
+// The part of the viewport under visible widgets stacked above it or above one of its ancestors,
+// as Qt looks for them before it moves pixels.
+QRect SheetView::covered() const {
+  const QWidget* port = viewport();
+  QRect cover;
+  for (const QWidget* w = port; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    const QWidget* parent = w->parentWidget();
+    bool above = false;
+    for (const QObject* o : parent->children()) {
+      const auto* sibling = qobject_cast<const QWidget*>(o);
+      if (sibling == w) above = true;
+      if (!above || !sibling || sibling == w || !sibling->isVisible() || sibling->isWindow()) continue;
+      cover |= QRect(port->mapFrom(parent, sibling->pos()), sibling->size()) & port->rect();
+    }
+  }
+  return cover;
+}
+
 }  // namespace meter
