@@ -1,4 +1,4 @@
-// Patrol bench: the main window's patrol at delay 0 against the simulated meter paced at
+// Patrol bench ([seconds] [picture.png]): the main window's patrol at delay 0 against the simulated meter paced at
 // 115200 baud, its live values moving, beside the rate the wire allows (the reply's bytes at 10
 // bits a byte; requests on a pty arrive at once). Prints readings a second, processor time per
 // reading and the longest gap of a 10 ms timer beside it, then one line per target:
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   const double cpu = process_cpu_ms() - cpu0;
   const int reads = live_reads(meter) - reads0;
   w.Command1_Click(0);  // "停止"
+  if (argc > 2) w.grab().save(QString::fromLocal8Bit(argv[2]));  // the window after the patrol
   wait_ms(1100);         // the busy dialog goes
   const double link_rate = (link_before + link_alone_rate(link_ms)) / 2;
 
