@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "harmonics/xb_format.h"
 #include "harmonics/xb_model.h"
 #include "link/link.h"
 #include "records/rec_model.h"
@@ -105,27 +106,22 @@ class Soak {
     }
   }
 
-  // The harmonics window: bit 31 page, the blocks and the samples, then bit 30.
+  // The harmonics window: bit 31 page, the blocks and the samples, then bit 30 whatever came.
   void harmonics() {
     const XbModel& m = xb_single();
-    if (!write_page(int64_t(kPageBefore))) return;
+    if (!write_page(kPageBeforeXb)) return;
     const XbRegs regs = xb_regs(m, 0);
-    for (const XbRead& x : {regs.standard, regs.values, regs.volt, regs.curr, regs.coefs, regs.zeros}) {
+    std::vector<XbRead> reads{regs.standard, regs.values, regs.volt, regs.curr, regs.coefs, regs.zeros};
+    for (int c = 0; c < 2; ++c)
+      for (int b = 0; b < xb_blocks(m); ++b) reads.push_back(xb_sample_read(m, 0, c, b));
+    for (const XbRead& x : reads) {
       stir(x.start, x.count);
       if (!read(x.start, x.type, x.count)) break;
     }
-    for (int c = 0; c < 2; ++c)
-      for (int b = 0; b < xb_blocks(m); ++b) {
-        const XbRead x = xb_sample_read(m, 0, c, b);
-        stir(x.start, x.count);
-        if (!read(x.start, x.type, x.count)) break;
-      }
-    write_page(int64_t(kPageAfter));
+    write_page(kPageAfterXb);
   }
 
  private:
-  static constexpr uint32_t kPageBefore = 0x80000000u, kPageAfter = 0x40000000u;
-
   // One word of the block about to be read takes a new value, so that each reply is its own.
   void stir(int start, int count) {
     std::uniform_int_distribution<int> at(0, count - 1);
