@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "harmonics/xb_format.h"
 #include "harmonics/xb_model.h"
 #include "link/link.h"
 #include "records/rec_model.h"
@@ -36,6 +37,7 @@ constexpr int kBaud = 115200;    // the link's wire-time allowance; the pty itse
 constexpr int kQuietMs = kIntervalMs;  // the quiet-line wait after a time-out, at least
 constexpr int kWarmUp = 2000;    // transactions before the first memory reading
 constexpr int kPatrolReads = 20;
+constexpr int kProgressEvery = 10000;
 
 const char* const kFaultNames[] = {"silence", "bad_crc", "truncate", "extra_bytes", "split",
                                    "delay_short", "delay_late", "exception"};
@@ -104,27 +106,22 @@ class Soak {
     }
   }
 
-  // The harmonics window: bit 31 page, the blocks and the samples, then bit 30.
+  // The harmonics window: bit 31 page, the blocks and the samples, then bit 30 whatever came.
   void harmonics() {
     const XbModel& m = xb_single();
-    if (!write_page(int64_t(kPageBefore))) return;
+    if (!write_page(kPageBeforeXb)) return;
     const XbRegs regs = xb_regs(m, 0);
-    for (const XbRead& x : {regs.standard, regs.values, regs.volt, regs.curr, regs.coefs, regs.zeros}) {
+    std::vector<XbRead> reads{regs.standard, regs.values, regs.volt, regs.curr, regs.coefs, regs.zeros};
+    for (int c = 0; c < 2; ++c)
+      for (int b = 0; b < xb_blocks(m); ++b) reads.push_back(xb_sample_read(m, 0, c, b));
+    for (const XbRead& x : reads) {
       stir(x.start, x.count);
       if (!read(x.start, x.type, x.count)) break;
     }
-    for (int c = 0; c < 2; ++c)
-      for (int b = 0; b < xb_blocks(m); ++b) {
-        const XbRead x = xb_sample_read(m, 0, c, b);
-        stir(x.start, x.count);
-        if (!read(x.start, x.type, x.count)) break;
-      }
-    write_page(int64_t(kPageAfter));
+    write_page(kPageAfterXb);
   }
 
  private:
-  static constexpr uint32_t kPageBefore = 0x80000000u, kPageAfter = 0x40000000u;
-
   // One word of the block about to be read takes a new value, so that each reply is its own.
   void stir(int start, int count) {
     std::uniform_int_distribution<int> at(0, count - 1);
@@ -158,52 +155,71 @@ class Soak {
     }
     ++faults;
     ++by_kind[size_t(kind)];
+    last_kind_ = kind;
     return f;
   }
 
   // One transaction under a fault or none; its outcome counted. `check` tells an accepted
-  // reply that matches the meter from one that does not.
-  bool transact(const Request& q, const std::function<bool()>& send, const std::function<bool()>& check) {
+  // reply that matches the meter from one that does not. Failures that count are described.
+  bool transact(const Request& q, const std::function<Status()>& send, const std::function<bool()>& check) {
     const std::optional<sim::Fault> f = pick_fault(q);
     if (f) sim_.push_fault(*f);
     ++transactions;
-    const bool ok = send();
+    QElapsedTimer t;
+    t.start();
+    const Status status = send();
+    const bool ok = status == Status::ok;
     const bool right = ok && check();
-    if (ok && !right) ++wrong;
+    if (ok && !right) {
+      ++wrong;
+      describe("wrong values", q, status, t.elapsed());
+    }
     if (f) {
       sim_.clear_faults();  // a fault that found no request must not meet a later one
-      if (!ok && q.function == 3) ++lost_reads;
-    } else {
-      if (!right) ++clean_failures;
-      if (after_fault_ && !right) ++desyncs;
+      if (!ok && q.function == 3) {
+        ++lost_reads;
+        describe(("read lost to " + std::string(kFaultNames[last_kind_])).c_str(), q, status, t.elapsed());
+      }
+    } else if (!right) {
+      ++clean_failures;
+      if (after_fault_) ++desyncs;
+      describe(after_fault_ ? "desync" : "clean failure", q, status, t.elapsed());
     }
     after_fault_ = f.has_value();
     if (transactions % 1000 == 0) sim_.clear_requests();  // the meter's log is not what we measure
     return right;
   }
 
+  void describe(const char* what, const Request& q, Status status, qint64 ms) {
+    static const char* const names[] = {"ok", "bad_reply", "no_reply", "busy", "aborted", "error"};
+    if (described_++ < 50)
+      std::fprintf(stderr, "%s: function %d start %d count %d after transaction %lld: %s in %lld ms\n", what,
+                   q.function, q.start, q.count, static_cast<long long>(transactions), names[int(status)],
+                   static_cast<long long>(ms));
+  }
+
   // A step the window repeats when it fails (Retry): once more after a fault, then given up.
-  bool step(const Request& q, const std::function<bool()>& send, const std::function<bool()>& check) {
+  bool step(const Request& q, const std::function<Status()>& send, const std::function<bool()>& check) {
     if (transact(q, send, check)) return true;
     return after_fault_ && transact(q, send, check);
   }
 
   bool write_page(int64_t pg) {
     const Request q{16, 0, 2, 13, 8};
-    return step(q, [&] { return MeterLink::instance().lock_set(pg, profile()).ok; },
+    return step(q, [&] { return MeterLink::instance().lock_set(pg, profile()).status; },
                 [&] { return sim_.page_word() == uint32_t(pg); });
   }
 
   bool read(int32_t addr, uint8_t tp, int cnt) {
     const Request q{3, addr, cnt, 8, rd_reply_len(cnt)};
     TxResult r;
-    return step(q, [&] { return (r = MeterLink::instance().TX(addr, tp, cnt, profile())).ok; },
+    return step(q, [&] { return (r = MeterLink::instance().TX(addr, tp, cnt, profile())).status; },
                 [&] { return words_match(addr, cnt) && values_match(r, addr, tp, cnt); });
   }
 
   bool block(int32_t start, int cnt, const std::function<bool()>& records_ok) {
     const Request q{3, start, cnt, 8, rd_reply_len(cnt)};
-    return step(q, [&] { return MeterLink::instance().TX2(1, start, cnt, profile()).ok; },
+    return step(q, [&] { return MeterLink::instance().TX2(1, start, cnt, profile()).status; },
                 [&] { return words_match(start, cnt) && records_ok(); });
   }
 
@@ -245,6 +261,8 @@ class Soak {
   const double rate_;  // per transaction that may take one: none follows a fault directly
   std::mt19937 rng_;
   bool after_fault_ = false;
+  int last_kind_ = 0;
+  int described_ = 0;
   int generation_ = 0;
 };
 
@@ -301,11 +319,18 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   std::optional<Memory> start;
+  int64_t last = 0;
   for (int cycle = 0; soak.transactions < total && t.elapsed() < limit_s * 1000; ++cycle) {
     soak.patrol();
     soak.records(cycle % 2 ? 5 : 75, cycle % 2 ? 548 : 112);
     soak.harmonics();
     if (!start && soak.transactions >= kWarmUp) start = memory_now();
+    if (soak.transactions / kProgressEvery != last / kProgressEvery) {
+      const Memory m = memory_now();
+      std::fprintf(stderr, "%lld transactions, %.0f s, heap %zu B, resident %ld kB\n",
+                   static_cast<long long>(soak.transactions), t.elapsed() / 1000.0, m.heap, m.rss_kb);
+    }
+    last = soak.transactions;
   }
   const double secs = t.elapsed() / 1000.0;
   const Memory end = memory_now();
