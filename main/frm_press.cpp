@@ -1,11 +1,14 @@
 #include "main/frm_press.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <initializer_list>
 
 #include "core/rounding.h"
 #include "core/globals.h"
@@ -95,6 +98,7 @@ frm_press::frm_press() : QWidget(nullptr, press_flags()) {
   Picture2->hide();
   Label2 = text_label(Picture2, QStringLiteral("通讯"), QColor(0, 0, 192), 20.25);
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label2->setWordWrap(true);  // a description wider than the panel goes on to another line
   place(Label2, 360, 240, 8535, 495);
   Command1 = new QPushButton(QStringLiteral("确定"), Picture2);
   Command1->setStyleSheet(QStringLiteral("background-color: white"));
@@ -131,7 +135,26 @@ void frm_press::win_init() {
   raise();
 }
 
-void frm_press::show_status(const QString& text) { Label2->setText(text); }
+void frm_press::show_status(const QString& text) {
+  if (text == Label2->text()) return;
+  Label2->setText(text);
+  fit_status();
+}
+
+// One line keeps the design's label, even where the font's line is taller than it; more lines
+// get the height they take, and everything below the label moves down with its bottom.
+void frm_press::fit_status() {
+  const int design = Label2->height() - grown_;
+  const int needed = Label2->heightForWidth(Label2->width());
+  const int grow = needed > QFontMetrics(Label2->font()).height() ? std::max(needed - design, 0) : 0;
+  if (grow == grown_) return;
+  const int by = grow - grown_;
+  grown_ = grow;
+  for (QWidget* w : std::initializer_list<QWidget*>{this, client, Picture2, Label2})
+    w->resize(w->width(), w->height() + by);
+  Command1->move(Command1->x(), Command1->y() + by);
+  win_rgn(this, client);
+}
 
 QString frm_press::status() const { return Label2->text(); }
 

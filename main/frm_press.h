@@ -22,7 +22,9 @@ class frm_press : public QWidget, public OneWindow<frm_press> {
   // tessra_modbus gives the dialog a taskbar button; takes effect at the next load.
   static void set_taskbar(bool on);
 
-  // Status text `Label2`; a hidden dialog stays hidden.
+  // Status text `Label2`; a hidden dialog stays hidden. The design is one line high: a text of
+  // more lines (a failure with its description) makes the message panel and the dialog taller,
+  // "确定" below it, and the next one-line text brings back the design size.
   void show_status(const QString& text);
   QString status() const;
   // A reading's result: its text, "确定" available and the close timer started.
@@ -52,6 +54,9 @@ class frm_press : public QWidget, public OneWindow<frm_press> {
   friend class OneWindow<frm_press>;
   frm_press();
   void Form_Load();
+  void fit_status();  // the dialog's height to the status text's lines
+
+  int grown_ = 0;  // pixels added below the design size
 };
 
 }  // namespace meter

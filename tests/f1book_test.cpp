@@ -149,31 +149,35 @@ TEST(F1Book, GrowingLogKeepsItsNewestRowInView) {
   EXPECT_EQ(bar->maximum(), 0);
 }
 
-// A log scrolled a row at a time under a button that lies on its first cell (as "清除" does) shows
-// on screen what a fresh painting shows: rows moved, the new row and the selection in place.
+// A log scrolled a row at a time under a button that lies on it (as "清除" lies on its first
+// cell) shows on screen what a fresh painting shows: rows moved, the new row and the selection in
+// place. The button at the corner, on the first row further right, and low on the log.
 TEST(F1Book, ScrollingUnderACoveringButtonPaintsWhatItShows) {
-  QWidget top;
-  top.resize(500, 260);
-  F1Book g(&top);
-  g.setGeometry(0, 20, 500, 240);
-  auto* cover = new QPushButton(QStringLiteral("清除"), &top);  // made later, so stacked above
-  cover->setGeometry(0, 20, 45, 33);
-  top.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
-  QTableView* v = shown_view(g);
-  ASSERT_NE(v, nullptr);
-  ASSERT_TRUE(QRect(v->viewport()->mapTo(&top, QPoint()), v->viewport()->size()).intersects(cover->geometry()));
-  for (int r = 1; r <= 40; ++r) {
-    for (int c = 1; c <= 5; ++c) g.setCellText(r, c, QString::number(r * 10 + c));
-    g.SelectCell(r, 1);
-    g.ShowSelectedCell();
-    QApplication::processEvents();
+  for (const QRect& at : {QRect(0, 20, 45, 33), QRect(200, 30, 60, 30), QRect(300, 200, 60, 30)}) {
+    SCOPED_TRACE(at.x());
+    QWidget top;
+    top.resize(500, 260);
+    F1Book g(&top);
+    g.setGeometry(0, 20, 500, 240);
+    auto* cover = new QPushButton(QStringLiteral("清除"), &top);  // made later, so stacked above
+    cover->setGeometry(at);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QTableView* v = shown_view(g);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(QRect(v->viewport()->mapTo(&top, QPoint()), v->viewport()->size()).intersects(at));
+    for (int r = 1; r <= 40; ++r) {
+      for (int c = 1; c <= 5; ++c) g.setCellText(r, c, QString::number(r * 10 + c));
+      g.SelectCell(r, 1);
+      g.ShowSelectedCell();
+      QApplication::processEvents();
+    }
+    ASSERT_GT(v->verticalScrollBar()->value(), 0);
+    const QImage on_screen = top.screen()->grabWindow(top.winId()).toImage();
+    const QImage fresh = top.grab().toImage();
+    ASSERT_EQ(on_screen.size(), fresh.size());
+    EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
   }
-  ASSERT_GT(v->verticalScrollBar()->value(), 0);
-  const QImage on_screen = top.screen()->grabWindow(top.winId()).toImage();
-  const QImage fresh = top.grab().toImage();
-  ASSERT_EQ(on_screen.size(), fresh.size());
-  EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
 }
 
 // The grid's cells look as the style's own delegate paints them: numbers, Chinese text, a text

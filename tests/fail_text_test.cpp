@@ -1,6 +1,8 @@
 // Fixed failure texts with the error's description on a second line: a missing port or a
 // missing connection must not look like a silent meter.
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -72,6 +74,10 @@ TEST_F(MainWindowFailText, MissingPortShowsWhyTheReadingFailed) {
   w_->pt_call();
   ASSERT_NE(frm_press::loaded(), nullptr);
   EXPECT_EQ(frm_press::loaded()->status(), QStringLiteral("召测静态参数:失败!\n") + why);
+  const QLabel* label = frm_press::loaded()->Label2;
+  const QRect lines = QFontMetrics(label->font())
+                          .boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, label->text());
+  EXPECT_TRUE(label->contentsRect().contains(lines)) << "both lines readable";
   EXPECT_TRUE(meter().requests().empty());
 }
 

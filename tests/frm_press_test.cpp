@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +148,43 @@ TEST_F(PressTest, TaskbarButtonWhenAsked) {
   frm_press& p = frm_press::get();
   EXPECT_EQ(p.windowType(), Qt::Window);
   EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// A failure with its description takes two lines (or more, where the description is wider than
+// the panel): the dialog grows downwards until every line lies inside the label, "确定" below
+// them on the message panel, the outline following; a one-line text brings the design back.
+TEST_F(PressTest, StatusOfMoreLinesIsShownWhole) {
+  frm_press& p = frm_press::get();
+  p.show_status("召测静态参数:进行中，请等待!");
+  const QPoint at = p.pos();
+  const QRect label = p.Label2->geometry(), button = p.Command1->geometry();
+  for (const char* text : {"召测静态参数:失败!\nNo such file or directory",
+                           "召测静态参数:失败!\nThe socket operation failed because the remote host closed it",
+                           "召测静态参数:失败!"}) {
+    SCOPED_TRACE(text);
+    p.show_result(QString::fromUtf8(text));
+    const bool one_line = !QString::fromUtf8(text).contains('\n');
+    EXPECT_EQ(p.pos(), at);
+    EXPECT_EQ(p.width(), 612);
+    if (one_line) {
+      EXPECT_EQ(p.size(), QSize(612, 95));
+      EXPECT_EQ(p.Label2->geometry(), label);
+      EXPECT_EQ(p.Command1->geometry(), button);
+    } else {
+      const QRect shown = p.Label2->contentsRect();
+      const QRect lines = QFontMetrics(p.Label2->font())
+                              .boundingRect(shown, int(p.Label2->alignment()) | Qt::TextWordWrap, p.status());
+      EXPECT_TRUE(shown.contains(lines)) << "text " << lines.height() << " px in a label of " << shown.height();
+      EXPECT_GE(lines.height(), 2 * QFontMetrics(p.Label2->font()).height());
+      EXPECT_GT(p.height(), 95);
+    }
+    EXPECT_GT(p.Command1->y(), p.Label2->geometry().bottom());
+    EXPECT_EQ(p.Command1->y() - p.Label2->geometry().bottom(), button.y() - label.bottom());
+    const QRect panel = p.Picture2->geometry() & QRect(QPoint(), p.client->size());
+    EXPECT_TRUE(panel.contains(p.Command1->geometry().translated(p.Picture2->pos())));
+    EXPECT_EQ(p.client->size(), p.size() - QSize(2, 2));
+    EXPECT_EQ(p.mask(), QRegion(win_rgn_points(9180, p.client->width(), p.client->height()), Qt::OddEvenFill));
+  }
 }
 
 TEST_F(PressTest, PaintsMessagePanel) {

@@ -7,6 +7,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGraphicsView>
 #include <QLegend>
 #include <QLegendMarker>
@@ -470,6 +471,40 @@ TEST(Pego, UnlabelledPointsAndCellsBeyondThePointsShowNoText) {
       EXPECT_EQ(labels, QStringList{"12:00:39"});
     }
   }
+}
+
+// The newest point lies on the plot's right edge and its time stands centred on it: the chart
+// keeps room for the whole label, and gives the room back when no label reaches there.
+TEST(Pego, TheNewestLabelFitsInTheChart) {
+  Pego c;
+  c.setSeriesCount(1);
+  c.setPointCount(200);
+  c.setSeriesLabel(0, "U");
+  show(c);
+  auto* x = qobject_cast<QCategoryAxis*>(x_axis(c));
+  ASSERT_TRUE(x);
+  auto label_right = [&] {
+    QApplication::processEvents();
+    const QRectF plot = c.chart()->plotArea();
+    const QString newest = x->categoriesLabels().value(x->categoriesLabels().size() - 1);
+    const double at = plot.left() + (x->endValue(newest) - x->min()) / (x->max() - x->min()) * plot.width();
+    return at + QFontMetrics(x->labelsFont()).horizontalAdvance(newest.trimmed()) / 2.0;
+  };
+  for (int k = 0; k < 200; ++k) {
+    c.append_label(QString("12:%1:%2").arg(k / 60, 2, 10, QChar('0')).arg(k % 60, 2, 10, QChar('0')));
+    c.append_point({230.0f});
+  }
+  c.ChartAction(0);
+  ASSERT_FALSE(x->categoriesLabels().isEmpty());
+  EXPECT_EQ(x->categoriesLabels().last(), "12:03:19");
+  EXPECT_LE(label_right(), c.chart()->size().width());
+  const double narrowed = c.chart()->plotArea().right();
+
+  for (int p = 0; p < 200; ++p) c.setPointLabel(p, QString());
+  c.ChartAction(0);
+  QApplication::processEvents();
+  EXPECT_TRUE(x->categoriesLabels().isEmpty());
+  EXPECT_GT(c.chart()->plotArea().right(), narrowed);
 }
 
 TEST(Pego, AppendToTwoSeriesOf2000IsCheap) {

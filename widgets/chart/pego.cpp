@@ -8,6 +8,7 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetrics>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -31,6 +32,11 @@ constexpr int kAppendValues = 3276;
 constexpr int kAppendLabels = 3277;
 // Room a time-of-day label needs on the X axis.
 constexpr double kLabelPixels = 70;
+// The chart's margins, beyond what a label at the plot's right edge needs.
+constexpr int kMargin = 2;
+// Pixels the right margin may exceed what the labels need before it shrinks, so that a plot
+// narrowed by the margin does not make the labels ask for another margin in turn.
+constexpr int kMarginSlack = 8;
 // Point p owns the X cell [p + 1, p + 2) and is drawn at its middle.
 constexpr double kCellMiddle = 1.5;
 // Share of a point's cell that its bars fill together.
@@ -109,6 +115,7 @@ class Pego::Impl {
   void rebuild();
   void unzoom();
   void update_labels();
+  void keep_room_right();
   QValueAxis* y_axis_in_view(int axis) const;
   SeriesLook& series_look(int series) { return grow_to(series_looks, series); }
   AxisLook& axis_look(int axis) { return grow_to(axis_looks, axis); }
@@ -148,13 +155,16 @@ class Pego::Impl {
 
 Pego::Impl::Impl(Pego* owner)
     : q(owner), chart(new QChart), view(new PegoView(chart, owner)), x_axis(new QCategoryAxis) {
-  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
   chart->setBackgroundRoundness(0);
   chart->legend()->setAlignment(Qt::AlignTop);
   x_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   chart->addAxis(x_axis, Qt::AlignBottom);
   QObject::connect(x_axis, &QValueAxis::rangeChanged, &links, [this] { update_labels(); });
-  QObject::connect(chart, &QChart::plotAreaChanged, &links, [this] { update_labels(); });
+  QObject::connect(chart, &QChart::plotAreaChanged, &links, [this] {
+    update_labels();
+    keep_room_right();
+  });
   QObject::connect(view, &PegoView::pointerAt, &links,
                    [this](QPoint pos) { last_pos = view->viewport()->mapTo(q, pos); });
   QObject::connect(view, &PegoView::moved, q, &Pego::MouseMove);
@@ -365,6 +375,27 @@ void Pego::Impl::update_labels() {
   for (const QString& t : old) x_axis->remove(t);
   x_axis->setStartValue(lo);
   for (int i = 0; i < at.size(); ++i) x_axis->append(texts[i], at[i]);
+  keep_room_right();
+}
+
+// A label stands centred on its point, and the newest point lies on the plot's right edge: the
+// right margin keeps room for the part of a label that reaches past it.
+void Pego::Impl::keep_room_right() {
+  const QFontMetrics fm(x_axis->labelsFont());
+  const double lo = x_axis->min(), hi = x_axis->max();
+  const double width = chart->plotArea().width();
+  double past = 0;
+  for (const QString& t : x_axis->categoriesLabels()) {
+    if (hi <= lo) break;
+    const double from_edge = (hi - x_axis->endValue(t)) / (hi - lo) * width;
+    past = std::max(past, fm.horizontalAdvance(t.trimmed()) / 2.0 - from_edge);
+  }
+  const int needed = kMargin + static_cast<int>(std::ceil(past));
+  QMargins m = chart->margins();
+  if (needed > m.right() || needed < m.right() - kMarginSlack) {
+    m.setRight(needed);
+    chart->setMargins(m);
+  }
 }
 
 Pego::Pego(QWidget* parent) : QWidget(parent), d_(new Impl(this)) {

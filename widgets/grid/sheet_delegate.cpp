@@ -37,32 +37,29 @@ void SheetDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     style->drawControl(QStyle::CE_ItemViewItem, &o, p, widget);
     return;
   }
-  if (o.text.isEmpty()) {
-    p->save();
-    p->setClipRect(o.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, widget);
-    draw_focus(style, o, p);
-    p->restore();
-    return;
-  }
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
   const QRect text_rect = o.rect.adjusted(margin, 0, -margin, 0);
-  QTextOption text_option;
-  text_option.setWrapMode(QTextOption::ManualWrap);
-  text_option.setTextDirection(o.direction);
-  text_option.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
-  QTextLayout layout(o.text, o.font);
-  layout.setTextOption(text_option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(text_rect.width());
-    line.setPosition(QPointF(0, 0));
-  }
-  layout.endLayout();
-  if (line.isValid() && line.naturalTextWidth() > text_rect.width()) {  // to be elided
-    style->drawControl(QStyle::CE_ItemViewItem, &o, p, widget);
-    return;
+  QTextLayout layout;
+  QTextLine line;  // none for an empty cell
+  if (!o.text.isEmpty()) {
+    QTextOption text_option;
+    text_option.setWrapMode(QTextOption::ManualWrap);
+    text_option.setTextDirection(o.direction);
+    text_option.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
+    layout.setText(o.text);
+    layout.setFont(o.font);
+    layout.setTextOption(text_option);
+    layout.beginLayout();
+    line = layout.createLine();
+    if (line.isValid()) {
+      line.setLineWidth(text_rect.width());
+      line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    if (line.isValid() && line.naturalTextWidth() > text_rect.width()) {  // to be elided
+      style->drawControl(QStyle::CE_ItemViewItem, &o, p, widget);
+      return;
+    }
   }
 
   p->save();

@@ -135,7 +135,8 @@ int SheetView::rows_in_view(int count) const {
 
 // Qt repaints a scrolled viewport whole when any widget stacked above it overlaps it (the log's
 // "清除" button lies on its first cell), and a log scrolls a row for every reading. A vertical
-// scroll then moves the pixels below the covered band itself and repaints only that band.
+// scroll then moves the pixels that no widget covers itself and repaints only what lies under
+// the cover.
 void SheetView::scrollContentsBy(int dx, int dy) {
   const QRect cover = covered();
   const int band = cover.isEmpty() ? 0 : cover.bottom() + 1;
@@ -155,9 +156,14 @@ void SheetView::scrollContentsBy(int dx, int dy) {
     rows->setOffsetToSectionPosition(bar->value());
   dy = before - rows->offset();
   scrollDirtyRegion(0, dy);
+  // Beside the cover the columns move whole; under it, the part below the band.
   const QRect all = viewport()->rect();
-  viewport()->scroll(0, dy, QRect(0, band, all.width(), all.height() - band));
-  viewport()->update(0, 0, all.width(), band);
+  const QRect moved[] = {QRect(QPoint(0, 0), QPoint(cover.left() - 1, all.bottom())),
+                         QRect(QPoint(cover.left(), band), QPoint(cover.right(), all.bottom())),
+                         QRect(QPoint(cover.right() + 1, 0), all.bottomRight())};
+  for (const QRect& r : moved)
+    if (r.isValid()) viewport()->scroll(0, dy, r);
+  viewport()->update(QRect(QPoint(cover.left(), 0), QPoint(cover.right(), band - 1)));
 }
 
 // The part of the viewport under visible widgets stacked above it or above one of its ancestors,
