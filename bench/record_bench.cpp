@@ -1,5 +1,5 @@
 // Record window bench against the simulated meter on a pty: full fetches at 115200 baud
-// against their wire time; a list of 10^4 records of 548 bytes: the fetch without the wire,
+// against their wire time, tessra's three-phase records among them; a list of 10^4 records of 548 bytes: the fetch without the wire,
 // the chart redraw and a row click, each by how long it blocks the window; the export against
 // libxlsxwriter alone on the same cells. The output ends with one line per target:
 // "target NAME VALUE LIMIT ok|missed". With --shots DIR it only saves screenshots of the window
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apps/korvin/tables.h"
+#include "apps/tessra/tables.h"
 #include "apps/velmar/tables.h"
 #include "core/number_scan.h"
 #include "link/link.h"
@@ -31,6 +32,7 @@
 #include "sim/meter_sim.h"
 #include "widgets/chart/pego.h"
 #include "widgets/dialogs/script_seam.h"
+#include "widgets/draw/geometry.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
@@ -46,8 +48,10 @@ std::vector<Target> targets;
 
 double heap_mb() { return double(mallinfo2().uordblks) / (1 << 20); }
 
-std::unique_ptr<sim::MeterSim> start_meter(int baud, int records, int length) {
+std::unique_ptr<sim::MeterSim> start_meter(int baud, int records, int length,
+                                           sim::Model model = sim::Model::velmar) {
   sim::Options o;
+  o.model = model;
   o.baud = baud;
   o.records = records;
   o.record_length = length;
@@ -130,10 +134,19 @@ bool fetched(const ScriptSeam& seam, int n) {
   return last && last->text.startsWith(QStringLiteral("召测数据：%1,").arg(n));
 }
 
-void paced_fetch(ScriptSeam& seam, int n, int length) {
+// The programs' data.vts lies beside each program in the build tree.
+void program_folder(const Model& model) {
+  const QString app = QString::fromLatin1(model.name).section('_', 0, 0);
+  para::set_program_folder(QDir(QCoreApplication::applicationDirPath()).filePath("../apps/" + app));
+}
+
+sim::Model sim_model(const Model& model) { return &model == &kTessra ? sim::Model::tessra : sim::Model::velmar; }
+
+void paced_fetch(ScriptSeam& seam, int n, int length, const Model& model = kVelmar, std::string name = {}) {
   constexpr int kBaud = 115200;
-  auto meter = start_meter(kBaud, n, length);
-  frm_data& w = open_window(kVelmar);
+  auto meter = start_meter(kBaud, n, length, sim_model(model));
+  program_folder(model);
+  frm_data& w = open_window(model);
   seam.clear();
   seam.answer(true);  // the estimate question, where it comes
   const double s = fetch(w);
@@ -143,8 +156,10 @@ void paced_fetch(ScriptSeam& seam, int n, int length) {
   std::printf("(a) %d records of %d bytes at %d baud: %s in %.2f s, %zu requests; wire %.2f s "
               "(replies alone %.2f s), ratio %.3f\n",
               n, length, kBaud, ok ? "fetched" : "FAILED", s, meter->requests().size(), wire, replies, s / wire);
-  targets.push_back({"fetch_wire_ratio_" + std::to_string(n) + "x" + std::to_string(length), ok ? s / wire : 1e9, 1.05});
+  if (name.empty()) name = "fetch_wire_ratio_" + std::to_string(n) + "x" + std::to_string(length);
+  targets.push_back({name, ok ? s / wire : 1e9, 1.05});
   w.close();
+  program_folder(kVelmar);
 }
 
 // The list's cells as libxlsxwriter alone writes them: numbers with a format that keeps their
@@ -244,11 +259,18 @@ void shots(ScriptSeam& seam, const QString& dir) {
     const Model* model;
     int records, length, row;
     const char* file;
+    bool design_size;  // shown at its design size, not maximised over the whole screen
   };
-  for (const Shot& s : {Shot{&kVelmar, 300, 112, 12, "record-window.png"},
-                        Shot{&kKorvin, 120, 548, 7, "record-window-korvin.png"}}) {
-    auto meter = start_meter(0, s.records, s.length);
+  for (const Shot& s : {Shot{&kVelmar, 300, 112, 12, "record-window.png", false},
+                        Shot{&kKorvin, 120, 548, 7, "record-window-korvin.png", false},
+                        Shot{&kTessra, 120, 1732, 5, "record-window-tessra.png", true}}) {
+    auto meter = start_meter(0, s.records, s.length, sim_model(*s.model));
+    program_folder(*s.model);
     frm_data& w = open_window(*s.model);
+    if (s.design_size) {
+      w.showNormal();
+      w.resize(twips(s.model->records.form.w), twips(s.model->records.form.h));
+    }
     seam.clear();
     fetch(w);
     emit w.F1Book1->Click(s.row, 1);
@@ -268,8 +290,7 @@ void shots(ScriptSeam& seam, const QString& dir) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  // The programs' data.vts lies beside each program in the build tree.
-  para::set_program_folder(QDir(QCoreApplication::applicationDirPath()).filePath("../apps/velmar"));
+  program_folder(kVelmar);
   ScriptSeam& seam = ScriptSeam::install();
   if (argc > 2 && QString::fromLatin1(argv[1]) == "--shots") {
     shots(seam, QString::fromLocal8Bit(argv[2]));
@@ -277,6 +298,8 @@ int main(int argc, char** argv) {
   }
   paced_fetch(seam, 1170, 112);
   paced_fetch(seam, 2000, 548);
+  // A full page of 1732-byte records: its 75 requests of 866 registers, then page 2's first.
+  paced_fetch(seam, 75, 1732, kTessra, "fetch_wire_ratio_rec1732");
   big_list(seam);
   for (const Target& t : targets)
     std::printf("target %s %.3f %.3f %s\n", t.name.c_str(), t.value, t.limit, t.value <= t.limit ? "ok" : "missed");

@@ -7,6 +7,21 @@ namespace meter {
 struct XbModel;  // harmonics/xb_model.h
 struct RecModel;  // records/rec_model.h
 
+// The record window's form: size and control places in twips, the detail panel's design sheet.
+struct RecordsForm {
+  int w = 15285, h = 10710;
+  TwRect chart{0, 0, 11115, 4065};        // `Pego1`
+  TwRect unzoom{10320, 0, 795, 285};      // `Command4` "100%"
+  TwRect frame{11100, -60, 2175, 4125};   // `Frame2`: boxes, swatches, readout
+  TwRect progress{13290, 30, 1995, 255};  // `ProgressBar2`
+  TwRect fetch{13350, 390, 1875, 915};    // `Command1(0)`
+  TwRect save{13350, 1650, 1875, 885};    // `Command1(2)`
+  TwRect back{13350, 2910, 1875, 975};    // `Command1(3)`
+  TwRect exit{14460, 0, 795, 375};        // `Command2`
+  TwRect panel{5760, 4080, 9495, 6615};   // `F1Book2`
+  const char* panel_book = ":/records/design/detail.vts";
+};
+
 // The data-record window `frm_data`.
 struct RecordsInfo {
   const RecModel& (*layout)();  // the records, the list rows of one, the panel cells, the curves
@@ -14,6 +29,8 @@ struct RecordsInfo {
   bool recording;               // `Command3`: stop, start and clear the meter's recording
   bool exit_shown;              // `Command2` "退出"
   bool maximised;               // opened maximised, its controls scaled to the window
+  bool template_box = true;     // a `data.vts` that cannot be read is reported in a box
+  RecordsForm form = {};
 };
 
 // The harmonics window `frm_xb`.

@@ -27,16 +27,21 @@ namespace meter {
 
 namespace {
 
-constexpr int kFormW = 15285, kFormH = 10710;
 constexpr int kBoxLeft = 360, kBoxTop = 480, kBoxStep = 240, kGroupGap = 120;
 constexpr int kPointLabel = 14;
-const QString kDetailBook = QStringLiteral(":/records/design/detail.vts");
 
 template <class W>
 W* make(QWidget* parent, const QString& text, int l, int t, int w, int h) {
   W* widget = new W(text, parent);
   place(widget, l, t, w, h);
   return widget;
+}
+
+void place_rect(QWidget* w, const TwRect& r) { place(w, r.l, r.t, r.w, r.h); }
+
+template <class W>
+W* make(QWidget* parent, const QString& text, const TwRect& r) {
+  return make<W>(parent, text, r.l, r.t, r.w, r.h);
 }
 
 // Box i of the curves: three a group (one phase), a gap between the groups.
@@ -58,7 +63,7 @@ frm_data::frm_data(const Model& model)
   setObjectName(QStringLiteral("frm_data"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("数据记录"));
-  resize(twips(kFormW), twips(kFormH));
+  resize(twips(info().form.w), twips(info().form.h));
   if (!info().maximised) setFixedSize(size());
   build_lists();
   build_chart_side();
@@ -71,28 +76,34 @@ void frm_data::build_lists() {
   F1Book1 = new F1Book(this);
   place(F1Book1, 0, 4080, 5745, 6615);
   F1Book2 = new F1Book(this);
-  place(F1Book2, 5760, 4080, 9495, 6615);
-  F1Book2->ReadBook(kDetailBook);
+  place_rect(F1Book2, info().form.panel);
+  F1Book2->ReadBook(QString::fromLatin1(info().form.panel_book));
 }
 
 void frm_data::build_chart_side() {
+  const RecordsForm& form = info().form;
   const std::vector<RecSeries>& series = rec().chart.series;
   Pego1 = new Pego(this);
-  place(Pego1, 0, 0, 11115, 4065);
+  place_rect(Pego1, form.chart);
   // The chart is made with its curves and three points, so the set-up's writes land.
   Pego1->setSeriesCount(int(series.size()));
   Pego1->setPointCount(3);
-  Command4 = make<QPushButton>(this, QStringLiteral("100%"), 10320, 0, 795, 285);
+  Command4 = make<QPushButton>(this, QStringLiteral("100%"), form.unzoom);
 
   Frame2 = new QFrame(this);
   Frame2->setFrameShape(QFrame::Box);
   fill(Frame2, QColor(0xD4, 0xD0, 0xC8));
-  place(Frame2, 11100, -60, 2175, 4125);
+  place_rect(Frame2, form.frame);
   Label3[kPointLabel] = make<QLabel>(Frame2, QStringLiteral("06-09-22 10:00:00"), 120, 150, 1935, 255);
   for (int i = 0; i < int(series.size()); ++i) {
     const int top = box_top(i);
     auto* box = make<QCheckBox>(Frame2, QString::fromUtf8(series[i].caption), kBoxLeft, top, 600, 240);
     box->setChecked(series[i].ticked);
+    if (series[i].text_color) {
+      QPalette pal = box->palette();
+      pal.setColor(QPalette::WindowText, to_qcolor(series[i].text_color));
+      box->setPalette(pal);
+    }
     Check2.push_back(box);
     auto* swatch = new QFrame(Frame2);
     fill(swatch, to_qcolor(series[i].color));
@@ -113,17 +124,17 @@ void frm_data::build_chart_side() {
                                      .arg(colors[i].name()));
   }
 
-  Command1[0] = make<QPushButton>(this, QStringLiteral("召测数据"), 13350, 390, 1875, 915);
-  Command1[2] = make<QPushButton>(this, QStringLiteral("保存为Excel"), 13350, 1650, 1875, 885);
-  Command1[3] = make<QPushButton>(this, QStringLiteral("返回主界面"), 13350, 2910, 1875, 975);
+  Command1[0] = make<QPushButton>(this, QStringLiteral("召测数据"), form.fetch);
+  Command1[2] = make<QPushButton>(this, QStringLiteral("保存为Excel"), form.save);
+  Command1[3] = make<QPushButton>(this, QStringLiteral("返回主界面"), form.back);
   Command2 = new CurtButton(QStringLiteral("退出"), this);
-  place(Command2, 14460, 0, 795, 375);
+  place_rect(Command2, form.exit);
   Command2->setVisible(info().exit_shown);
-  // Made last: during a fetch it lies over "退出", which is disabled then.
+  // Made last: in the one-phase form it lies over "退出", which a fetch disables.
   ProgressBar2 = new QProgressBar(this);
   ProgressBar2->setObjectName(QString::fromLatin1(info().progress_name));
   ProgressBar2->setTextVisible(false);
-  place(ProgressBar2, 13290, 30, 1995, 255);
+  place_rect(ProgressBar2, form.progress);
   ProgressBar2->hide();
 }
 

@@ -156,8 +156,9 @@ void frm_data::fetch_button() {
   Command2->setEnabled(false);
   Command1[0]->setText(rec_text::stop);
   const IoResult loaded = F1Book1->ReadBook(QDir(para::program_folder()).filePath(QStringLiteral("data.vts")));
+  // The press ends with "停止" showing either way: the next press takes the stop branch.
   if (!loaded) {
-    msg_ok(this, loaded.error);
+    if (info().template_box) msg_ok(this, loaded.error);
     return;
   }
   run_flag = true;

@@ -53,6 +53,7 @@ struct RecSeries {
   bool ticked;          // box ticked when the window opens
   int row;              // row of the record that holds the value
   int col;              // list column of the value
+  uint32_t text_color = 0;  // of the box's caption, 0x00BBGGRR
 };
 
 struct RecChart {

@@ -68,10 +68,11 @@ TEST(RecordForm, ProgramsDifferInTheirTable) {
     bool recording, exit_shown, maximised;
     const char* progress;
     int boxes;
+    const char* label_10_4;  // the panel's design sheet
   };
-  for (const Case& c : {Case{&kVelmar, true, false, false, "ProgressBar2", 3},
-                        Case{&kKorvin, false, true, true, "PressBar2", 3},
-                        Case{&kTessra, false, true, true, "ProgressBar2", 9}}) {
+  for (const Case& c : {Case{&kVelmar, true, false, false, "ProgressBar2", 3, "特殊信息:"},
+                        Case{&kKorvin, false, true, true, "PressBar2", 3, "特殊信息:"},
+                        Case{&kTessra, false, true, true, "ProgressBar2", 9, "角度："}}) {
     SCOPED_TRACE(c.model->name);
     frm_data& w = frm_data::get(*c.model);
     w.show();
@@ -85,7 +86,7 @@ TEST(RecordForm, ProgramsDifferInTheirTable) {
     EXPECT_EQ(w.Pego1->SeriesCount(), c.boxes);
     EXPECT_EQ(w.windowTitle(), "数据记录");
     EXPECT_EQ(w.F1Book2->book().sheet(1).name, "详细");
-    EXPECT_EQ(w.F1Book2->CellText(10, 4), "特殊信息:");
+    EXPECT_EQ(w.F1Book2->CellText(10, 4), c.label_10_4);
     EXPECT_EQ(w.Label3.at(14)->text(), "06-09-22 10:00:00");
     w.close();
   }

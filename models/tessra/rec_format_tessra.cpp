@@ -7,6 +7,7 @@ namespace {
 constexpr uint32_t kYellow = 0x0000FFFF;
 constexpr uint32_t kGreen = 0x0000FF00;
 constexpr uint32_t kRed = 0x000000FF;
+constexpr uint32_t kDarkBlue = 0x00400000;  // current and power box captions; voltage black
 
 // Row 10 also shows the phase angle and the row's phase label; the mode name moves to (11, 7).
 std::vector<PanelLink> panel_links_tessra() {
@@ -25,7 +26,7 @@ std::vector<RecSeries> series_tessra() {
   std::vector<RecSeries> out;
   for (int p = 0; p < 3; ++p)
     for (int q = 0; q < 3; ++q)
-      out.push_back({captions[3 * p + q], colors[q], styles[p], q == 0, p, 2 + q});
+      out.push_back({captions[3 * p + q], colors[q], styles[p], q == 0, p, 2 + q, q == 0 ? 0 : kDarkBlue});
   return out;
 }
 
