@@ -1,7 +1,7 @@
 // Harmonics bench against the simulated meter on a pty paced at 115200 baud: one whole fetch of
 // the harmonics window against the wire time of its replies, and the longest time the window
 // stood still meanwhile (the largest gap between the ticks of a 10 ms timer beside it).
-// Usage: harmonics_bench [velmar|korvin] [screenshot.png]
+// Usage: harmonics_bench [velmar|korvin|tessra] [screenshot.png]
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "apps/korvin/tables.h"
+#include "apps/tessra/tables.h"
 #include "apps/velmar/tables.h"
 #include "harmonics/frm_xb.h"
 #include "harmonics/xb_format.h"
@@ -39,7 +40,6 @@ double wire_ms(const std::vector<sim::Request>& reqs) {
 // window. Best of the rounds, as a time ratio to the wire time.
 double link_alone(sim::MeterSim& meter, const XbModel& m, int rounds) {
   MeterLink& link = MeterLink::instance();
-  const XbRegs r = xb_regs(m, 0);
   double best = 1e9;
   for (int round = 0; round < rounds; ++round) {
     meter.clear_requests();
@@ -48,12 +48,15 @@ double link_alone(sim::MeterSim& meter, const XbModel& m, int rounds) {
     t.start();
     link.lock_set(kPageBeforeXb);
     link.TX(0, tp_int16, 2);
-    for (const XbRead& x : {r.standard, r.values, r.volt, r.curr, r.coefs, r.zeros}) link.TX(x.start, x.type, x.count);
-    for (int c = 0; c < 2; ++c)
-      for (int b = 0; b < xb_blocks(m); ++b) {
-        const XbRead x = xb_sample_read(m, 0, c, b);
-        link.TX(x.start, x.type, x.count);
-      }
+    for (int p = 0; p < int(m.phases.size()); ++p) {
+      const XbRegs r = xb_regs(m, p);
+      for (const XbRead& x : {r.standard, r.values, r.volt, r.curr, r.coefs, r.zeros}) link.TX(x.start, x.type, x.count);
+      for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < xb_blocks(m); ++b) {
+          const XbRead x = xb_sample_read(m, p, c, b);
+          link.TX(x.start, x.type, x.count);
+        }
+    }
     link.lock_set(kPageAfterXb);
     const double ms = t.nsecsElapsed() / 1e6;
     link.set_hold_port(false);
@@ -67,11 +70,12 @@ double link_alone(sim::MeterSim& meter, const XbModel& m, int rounds) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool korvin = argc > 1 && std::string(argv[1]) == "korvin";
+  const std::string model = argc > 1 ? argv[1] : "velmar";
+  const bool korvin = model == "korvin", tessra = model == "tessra";
   const QString shot = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
   sim::Options o;
-  o.model = korvin ? sim::Model::korvin : sim::Model::velmar;
+  o.model = korvin ? sim::Model::korvin : tessra ? sim::Model::tessra : sim::Model::velmar;
   o.baud = kBaud;
   auto meter = std::make_unique<sim::MeterSim>(o);
   QString err;
@@ -86,14 +90,14 @@ int main(int argc, char** argv) {
   link.set_port_resolver([device](int) { return device; });
   ScriptSeam& seam = ScriptSeam::install();
 
-  frm_xb& w = frm_xb::get(korvin ? kKorvin : kVelmar);
+  frm_xb& w = frm_xb::load(korvin ? kKorvin : tessra ? kTessra : kVelmar);
   w.show();
   QApplication::processEvents();
 
   // Rounds of the same fetch; the best counts, since the machine is shared.
   constexpr int kRounds = 5;
   std::printf("the same %s exchanges through the link alone: time ratio %.3f (best of %d)\n",
-              korvin ? "korvin" : "velmar", link_alone(*meter, w.xb(), kRounds), kRounds);
+              model.c_str(), link_alone(*meter, w.xb(), kRounds), kRounds);
   double best_ratio = 1e9;
   qint64 best_gap = std::numeric_limits<qint64>::max();
   bool success = true;
@@ -120,14 +124,13 @@ int main(int argc, char** argv) {
     success = success && ok;
     std::printf("%s fetch at %d baud: %s, %zu requests in %.0f ms, reply wire time %.0f ms, ratio %.3f, "
                 "longest gap between 10 ms ticks %lld ms\n",
-                korvin ? "korvin" : "velmar", kBaud, ok ? "success" : "FAILED", reqs.size(), ms, wire, ms / wire,
+                model.c_str(), kBaud, ok ? "success" : "FAILED", reqs.size(), ms, wire, ms / wire,
                 static_cast<long long>(longest));
     best_ratio = std::min(best_ratio, ms / wire);
     best_gap = std::min(best_gap, longest);
   }
   if (!shot.isEmpty() && !w.grab().save(shot)) std::fprintf(stderr, "could not write %s\n", qPrintable(shot));
 
-  const std::string model = korvin ? "korvin" : "velmar";
   struct Target {
     std::string name;
     double value, limit;

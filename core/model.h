@@ -6,6 +6,8 @@ namespace meter {
 
 struct XbModel;  // harmonics/xb_model.h
 struct RecModel;  // records/rec_model.h
+class frm_xb;     // harmonics/frm_xb.h
+struct Model;
 
 // The record window's form: size and control places in twips, the detail panel's design sheet.
 struct RecordsForm {
@@ -40,6 +42,8 @@ struct HarmonicsInfo {
   const char* book;         // the grid's design workbook (a resource)
   bool maximised;           // opens maximised, not at its design size
   bool bar_in_panel;        // `PBar1` inside the chart panel at 6900,120, not on the form at 6900,0
+  // The program's own window where its steps differ; null: the shared one.
+  frm_xb* (*make)(const Model&) = nullptr;
 };
 
 // The settings window `frm_qt` (settings/settings_info.h).

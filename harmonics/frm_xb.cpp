@@ -148,6 +148,11 @@ void frm_xb::wire() {
   connect(F1Book1, &F1Book::MouseDown, this, &frm_xb::F1Book1_MouseDown);
 }
 
+frm_xb& frm_xb::load(const Model& model) {
+  if (!model.xb.make) return get(model);
+  return get_made([&] { return model.xb.make(model); });
+}
+
 // Centred on the screen of the first loaded window (the main window), then up to its top edge;
 // korvin's opens maximised.
 void frm_xb::Form_Load() {

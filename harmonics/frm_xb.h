@@ -25,6 +25,9 @@ struct XbTexts;
 class frm_xb : public MeterWindow, public OneWindow<frm_xb> {
   Q_OBJECT
  public:
+  // The program's own window where its steps differ (`HarmonicsInfo::make`), else the shared one.
+  static frm_xb& load(const Model& model);
+
   const HarmonicsInfo& info() const { return model().xb; }
   const XbModel& xb() const { return *info().fetch; }
 
@@ -62,13 +65,17 @@ class frm_xb : public MeterWindow, public OneWindow<frm_xb> {
   explicit frm_xb(const Model& model);
 
   // The fetch from the page word to the last page word; runs inside the operation.
-  virtual void fetch();
+  void fetch();
   // Page word 80000000 hex and the page check; false once it has said why.
   bool lock_page();
-  // Standard, the eight values and both harmonic blocks of a phase into its sheet and the bars.
-  bool fetch_harmonics(int phase);
-  // Coefficients, zero points and the sample blocks of a phase into its sheet and the waveform.
-  bool fetch_wave(int phase);
+  // One phase into sheet `sheet` and the charts; false ends the fetch through the error tail.
+  virtual bool call_xb(int sheet);
+  // Standard, the eight values and both harmonic blocks of a phase into its sheet, and into
+  // `bars` unless null. `tell`: a failed read is shown (at once, or by the error tail).
+  bool fetch_harmonics(int sheet, Pego* bars, bool tell);
+  // Coefficients, zero points and the sample blocks of a phase into its sheet, and into `wave`
+  // unless null.
+  bool fetch_wave(int sheet, Pego* wave);
   void fetch_done();
   // Every end but success: cannot fail, writes the last page word once, frees "退出".
   void error_tail();

@@ -49,10 +49,16 @@ void frm_xb::fetch() {
   PBar1->show();
   op_title = xb_text::op_title;
   DoEvents();
-  if (lock_page() && fetch_harmonics(0) && fetch_wave(0))
+  bool done = lock_page();
+  for (int sheet = 1; done && sheet <= int(xb().phases.size()); ++sheet) done = call_xb(sheet);
+  if (done)
     fetch_done();
   else
     error_tail();
+}
+
+bool frm_xb::call_xb(int sheet) {
+  return fetch_harmonics(sheet, VtChart1[1], true) && fetch_wave(sheet, VtChart1[0]);
 }
 
 bool frm_xb::lock_page() {
@@ -80,13 +86,13 @@ void frm_xb::step_bar(int by) {
 
 void frm_xb::put(int sheet, const XbTexts& t, Pego* chart) {
   for (const CellWrite& c : t.cells) F1Book1->setSheetCellText(sheet, c.row, c.col, c.text);
+  if (!chart) return;
   for (const XbPoint& p : t.points) chart->setPointValue(p.series, p.point, float(p.value));
 }
 
-bool frm_xb::fetch_harmonics(int phase) {
-  const XbRegs regs = xb_regs(xb(), phase);
+bool frm_xb::fetch_harmonics(int sheet, Pego* bars, bool tell) {
+  const XbRegs regs = xb_regs(xb(), sheet - 1);
   const XbProgress& bar = xb().progress;
-  const int sheet = phase + 1;
   // A standard that could not be read is not shown as "IEC".
   if (const auto standard = xb_standard(TX(regs.standard.start, regs.standard.type, regs.standard.count)))
     F1Book1->setSheetCellText(sheet, standard->row, standard->col, standard->text);
@@ -94,7 +100,7 @@ bool frm_xb::fetch_harmonics(int phase) {
   const TxResult values = TX(regs.values.start, regs.values.type, regs.values.count);
   const auto value_cells = xb_values(values);
   if (!value_cells) {
-    tail_text_ = fail_text(xb_text::harm_failed, values);
+    if (tell) tail_text_ = fail_text(xb_text::harm_failed, values);
     return false;
   }
   for (const CellWrite& c : *value_cells) F1Book1->setSheetCellText(sheet, c.row, c.col, c.text);
@@ -106,16 +112,16 @@ bool frm_xb::fetch_harmonics(int phase) {
   step_bar(bar.curr);
   const auto harmonics = xb_harmonics(volt, curr);
   if (!harmonics) {
-    msg_ok(this, fail_text(xb_text::harm_failed, volt.ok ? curr : volt));
+    if (tell) msg_ok(this, fail_text(xb_text::harm_failed, volt.ok ? curr : volt));
     return false;
   }
-  put(sheet, *harmonics, VtChart1[1]);
+  put(sheet, *harmonics, bars);
   return true;
 }
 
-bool frm_xb::fetch_wave(int phase) {
+bool frm_xb::fetch_wave(int sheet, Pego* wave) {
+  const int phase = sheet - 1;
   const XbRegs regs = xb_regs(xb(), phase);
-  const int sheet = phase + 1;
   op_title = xb_text::wave_title;
   const TxResult coefs = TX(regs.coefs.start, regs.coefs.type, regs.coefs.count);
   if (coefs.upper() < 1) msg_ok(this, fail_text(xb_text::coef_failed, coefs));
@@ -134,7 +140,7 @@ bool frm_xb::fetch_wave(int phase) {
         if (!samples && !msg().retry_cancel(this, fail_text(xb_text::block_failed, r), xb_text::block_title))
           return false;
       }
-      put(sheet, *samples, VtChart1[0]);
+      put(sheet, *samples, wave);
     }
   }
   return true;

@@ -73,7 +73,7 @@ void frm_main::Command1_Click(int index) {
     case 5:
       if (modal_refused()) break;
       close_port();
-      open_window(frm_xb::get(model()));
+      open_window(frm_xb::load(model()));
       break;
     case 4:
       end_program();

@@ -353,21 +353,4 @@ TEST_F(XbFetchKorvin, WholeFetch) {
   EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(1, 2047), float(xb_value_part(cell(705, 6))));
 }
 
-class XbFetchTessra : public XbFetchBase {
- protected:
-  sim::Options options() const override { return testsupport::sim_options(sim::Model::tessra); }
-};
-
-// Until its per-phase fetch exists, tessra's window fetches phase A into the first sheet.
-TEST_F(XbFetchTessra, PhaseA) {
-  open(kTessra);
-  fetch();
-  EXPECT_EQ(wire(), whole_fetch(1000, 100, 768, 1536));
-  EXPECT_EQ(boxes(), std::vector<QString>{kDone});
-  EXPECT_TRUE(cell(356, 5).startsWith("1000:"));
-  EXPECT_NE(cell(356, 5), "1000:   ");
-  EXPECT_EQ(xb_->F1Book1->SheetCellText(2, 3, 2), "") << "sheets B and C keep their template";
-  EXPECT_EQ(xb_->F1Book1->SheetCellText(2, 2, 1), "B相电压谐波");
-}
-
 }  // namespace

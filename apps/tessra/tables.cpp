@@ -1,6 +1,7 @@
 #include "apps/tessra/tables.h"
 
 #include "main/pt_block.h"
+#include "models/tessra/frm_xb_tessra.h"
 #include "models/tessra/xb_format_tessra.h"
 #include "models/tessra/settings_map_tessra.h"
 #include "settings/settings_info.h"
@@ -129,7 +130,8 @@ const Model kTessra{
            .fetch = &xb_tessra(),
            .book = ":/harmonics/design/xb_tessra.vts",
            .maximised = true,
-           .bar_in_panel = true},
+           .bar_in_panel = true,
+           .make = [](const Model& m) -> frm_xb* { return new frm_xb_tessra(m); }},
     .qt = &kQt,
 };
 
