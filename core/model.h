@@ -14,6 +14,9 @@ struct RecordsInfo {
   bool recording;               // `Command3`: stop, start and clear the meter's recording
   bool exit_shown;              // `Command2` "退出"
   bool maximised;               // opened maximised, its controls scaled to the window
+  // An export that fails or is cancelled closes the window's port and shows the description;
+  // otherwise it ends without a message.
+  bool export_errors_shown = false;
 };
 
 // The harmonics window `frm_xb`.
