@@ -16,6 +16,7 @@
 #include "main/frm_press.h"
 #include "records/frm_data.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;

@@ -177,6 +177,24 @@ TEST_P(KorvinSettings, MasksRoundTrip) {
   EXPECT_EQ(frames, (std::vector<QByteArray>{frame16(105, 5 | 1), frame16(107, 0x800)}));
 }
 
+// A mask write the meter does not answer counts as failed, not in the status, and the write
+// goes on with the next mask.
+TEST_P(KorvinSettings, UnansweredMaskWriteCountsAsFailed) {
+  read();
+  select({46, 47});
+  sim::Fault f = fault(sim::Fault::silence, 16);
+  f.start = 105;
+  meter().push_fault(f);
+  meter().clear_requests();
+  seam_->clear();
+  write();
+  std::vector<QByteArray> frames;
+  for (const sim::Request& r : sent(16)) frames.push_back(r.frame.toHex());
+  EXPECT_EQ(frames, (std::vector<QByteArray>{frame16(105, 5), frame16(107, 0x0C00)}));
+  EXPECT_EQ(boxes(), std::vector<QString>{"设置参数：1个参数失败!"});
+  EXPECT_EQ(qt().Label2[1]->text(), "设置：已处理 0条参数！");
+}
+
 // Right after the window opened: rows 12 to 38 go out, row 45 has no entry and stops the write.
 TEST_P(KorvinSettings, StartStateWriteStopsAtRow45) {
   write();
