@@ -33,6 +33,9 @@ struct RecordsInfo {
   bool maximised;               // opened maximised, its controls scaled to the window
   bool template_box = true;     // a `data.vts` that cannot be read is reported in a box
   RecordsForm form = {};
+  // An export that fails or is cancelled closes the window's port and shows the description;
+  // otherwise it ends without a message.
+  bool export_errors_shown = false;
 };
 
 // The harmonics window `frm_xb`.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -36,6 +37,7 @@ struct Exchange {
   QByteArray frame;
   int want = 0;
   int attempts = 1;
+  bool read = false;
 };
 
 class MeterLink::Impl {
@@ -44,7 +46,7 @@ class MeterLink::Impl {
   SetResult run(const Exchange& x, const Profile& p);
   SetResult write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p);
   void abort();
-  QString ready_serial();  // the serial port of com_set, open
+  QString ready_serial(int port, int baud);  // the serial port so set up, open
 
   MeterLink& q;
   SerialTransport serial;
@@ -52,11 +54,15 @@ class MeterLink::Impl {
   std::function<QString(int)> resolver;
   bool hold = false;
   QMetaObject::Connection owner_watch;
+  QPointer<QObject> keeper;
+  int kept_port = 0, kept_baud = 0;  // the keeper's set-up
+  bool keeping = false;              // the transaction under way is the keeper's read
+  bool close_after = false;          // ... and its port is closed when it ends
 
  private:
   enum class Phase { idle, quiet, reply };
 
-  QString ready(Transport*& t);
+  QString ready(Transport*& t, bool keeper_write);
   int wire_ms(int bytes) const;
   void wait_quiet(Transport* t, int interval);
   void attempt(Transport* t, const Exchange& x, int interval);
@@ -102,21 +108,26 @@ MeterLink::Impl::Impl(MeterLink& link) : q(link) {
   QObject::connect(&net, &NetTransport::failed, &q, &MeterLink::net_failed);
 }
 
-// The transport of this attempt, made ready to send: the serial port is set up from com_set.
-QString MeterLink::Impl::ready(Transport*& t) {
+// The transport of this attempt, made ready to send: the serial port is set up from com_set,
+// or for the keeper's read as the keeper's port was set up.
+QString MeterLink::Impl::ready(Transport*& t, bool keeper_write) {
   if (q.link_mode == LinkMode::network) {
     t = &net;
     return net.prepare();
   }
   t = &serial;
-  return ready_serial();
+  if (keeping) return ready_serial(kept_port, kept_baud);
+  if (keeper_write) {
+    kept_port = q.com_set[1];
+    kept_baud = q.com_set[2];
+  }
+  return ready_serial(q.com_set[1], q.com_set[2]);
 }
 
-QString MeterLink::Impl::ready_serial() {
-  const int n = q.com_set[1];
-  const QString device = n >= 1 ? q.port_device(n) : QString();
+QString MeterLink::Impl::ready_serial(int port, int baud) {
+  const QString device = port >= 1 ? q.port_device(port) : QString();
   if (device.isEmpty()) return link_error::no_port;
-  serial.configure(device, q.com_set[2]);
+  serial.configure(device, baud);
   return serial.prepare();
 }
 
@@ -190,12 +201,14 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
   timed_out = false;
   stopped = Status::ok;
   stop_error.clear();
+  const bool keeper_call = keeper && p.owner == keeper;
+  keeping = keeper_call && x.read;
 
   SetResult r;
   for (int k = 0; k < x.attempts && !r.ok; ++k) {
     q.rx_buf_.clear();
     Transport* t = nullptr;
-    const QString err = ready(t);
+    const QString err = ready(t, keeper_call && !x.read);
     if (!err.isEmpty()) {
       stop(Status::error, err);
     } else {
@@ -215,7 +228,9 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
   active = nullptr;
   phase = Phase::idle;
   q.rx_len_ = 0;
-  if (!hold) serial.close();
+  if (!hold && (!keeping || close_after)) serial.close();
+  keeping = false;
+  close_after = false;
   q.waiting_ = false;
   emit q.transaction_finished();
   return r;
@@ -314,6 +329,8 @@ QString MeterLink::wire_settings() const { return d_->serial.wire_settings(); }
 
 bool MeterLink::port_open() const { return d_->serial.is_open(); }
 
+int MeterLink::port_opens() const { return d_->serial.opens(); }
+
 void MeterLink::net_connect(const QString& host, quint16 port) { d_->net.connect_to(host, port); }
 
 void MeterLink::net_disconnect() { d_->net.disconnect_now(); }
@@ -332,7 +349,7 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
     r.error = link_error::overflow;
     return r;
   }
-  const SetResult s = d_->run({*frame, rd_reply_len(cnt), 3}, p);
+  const SetResult s = d_->run({*frame, rd_reply_len(cnt), 3, true}, p);
   r.status = s.status;
   if (!s.ok) {
     r.error = s.error;
@@ -353,7 +370,7 @@ SetResult MeterLink::TX2(int slave, int32_t start, int cnt, const Profile& p) {
   if (cnt < 1) return {false, link_error::bad_argument, Status::error};
   const auto frame = rd_frame(slave, start, cnt);
   if (!frame) return {false, link_error::overflow, Status::error};
-  return d_->run({*frame, rd_reply_len(cnt), 3}, p);
+  return d_->run({*frame, rd_reply_len(cnt), 3, true}, p);
 }
 
 SetResult MeterLink::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p) {
@@ -409,9 +426,23 @@ void MeterLink::set_hold_port(bool hold) {
 QString MeterLink::open_held_port() {
   if (waiting_) return link_error::busy;
   d_->serial.close();
-  const QString err = d_->ready_serial();
+  const QString err = d_->ready_serial(com_set[1], com_set[2]);
   d_->hold = err.isEmpty();
   return err;
+}
+
+void MeterLink::set_port_keeper(QObject* window) { d_->keeper = window; }
+
+void MeterLink::set_up_kept_port() {
+  close_kept_port();
+  d_->kept_port = com_set[1];
+  d_->kept_baud = com_set[2];
+}
+
+void MeterLink::close_kept_port() {
+  if (d_->hold) return;
+  if (waiting_) d_->close_after = true;
+  else d_->serial.close();
 }
 
 }  // namespace meter

@@ -52,6 +52,7 @@ class MeterLink : public QObject {
   // What the serial port was last set to, read back from the port ("4800,n,8,1").
   QString wire_settings() const;
   bool port_open() const;
+  int port_opens() const;  // times the serial port was opened since the start
 
   // The TCP connection of the network link. The outcome of a connect comes as net_connected()
   // or net_failed(); the link's own close (net_disconnect) is not reported.
@@ -97,6 +98,18 @@ class MeterLink : public QObject {
   // Opens the serial port of com_set afresh, in either link mode, and holds it (the settings
   // window's runs); an error description, or empty when it is open.
   QString open_held_port();
+
+  // The window whose serial port stays open through its operations (korvin main window; null:
+  // none). Its reads open the port, when it is closed, with the set-up the window's port holds
+  // and leave it open, after a failed read too; its writes set that set-up from com_set, as
+  // every write sets the port up, and close the port. Other windows' transactions set the port
+  // up from com_set each time and leave the keeper's set-up alone.
+  void set_port_keeper(QObject* window);
+  // The keeper's set-up afresh from com_set; the port is closed.
+  void set_up_kept_port();
+  // Closes the keeper's port: at the end of the transaction when one waits; a port that
+  // another window's operation holds is left to it.
+  void close_kept_port();
 
  signals:
   void transaction_started();

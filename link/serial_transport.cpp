@@ -39,6 +39,7 @@ QString SerialTransport::prepare() {
     port_.clearError();
     return why;
   }
+  ++opens_;
   return {};
 }
 

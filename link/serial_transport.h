@@ -19,6 +19,7 @@ class SerialTransport : public Transport {
   QByteArray take() override;
   void close();
   bool is_open() const { return port_.isOpen(); }
+  int opens() const { return opens_; }
   // The settings the port object holds, as "9600,n,8,1".
   QString wire_settings() const;
 
@@ -26,6 +27,7 @@ class SerialTransport : public Transport {
   QSerialPort port_;
   QString device_;
   int baud_ = 9600;
+  int opens_ = 0;
 };
 
 }  // namespace meter

@@ -136,7 +136,8 @@ class frm_main : public MeterWindow {
   void single_reading();
   void open_window(MeterWindow& w);  // the record or harmonics window, modal where the model says
   bool modal_refused() const;
-  void hold_port();   // korvin: the port stays open across this window's transactions
+  // korvin: the port stays open through an operation; these are its set-up and closing points.
+  void set_up_port();
   void close_port();
 
 };

@@ -40,16 +40,17 @@ void frm_main::wire_commands() {
   };
   connect(&MeterLink::instance(), &MeterLink::net_closed, this, lost);
   connect(&MeterLink::instance(), &MeterLink::net_failed, this, lost);
+  if (info().hold_port) MeterLink::instance().set_port_keeper(this);
 }
 
 bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }
 
-void frm_main::hold_port() {
-  if (info().hold_port) MeterLink::instance().set_hold_port(true);
+void frm_main::set_up_port() {
+  if (info().hold_port) MeterLink::instance().set_up_kept_port();
 }
 
 void frm_main::close_port() {
-  if (info().hold_port) MeterLink::instance().set_hold_port(false);
+  if (info().hold_port) MeterLink::instance().close_kept_port();
 }
 
 void frm_main::Command1_Click(int index) {
@@ -114,8 +115,10 @@ bool frm_main::page_check() {
 // The page check and the reading are one operation; a start while the link is busy is refused.
 void frm_main::single_reading() {
   run_operation([this] {
-    hold_port();
-    if (page_check()) pt_call();
+    if (page_check()) {
+      set_up_port();
+      pt_call();
+    }
     close_port();
   });
 }
@@ -132,9 +135,11 @@ void frm_main::patrol_start() {
     Check1->setEnabled(false);
     Command1[0]->setText(kStop);
     for (int i : kPatrolLocked) Command1[i]->setEnabled(false);
-    hold_port();
     const bool passed = page_check();
-    close_port();  // korvin: the first tick opens the port afresh
+    if (passed)
+      set_up_port();  // korvin: the first tick opens the port so set up
+    else
+      close_port();
     // "停止" or "退出" during the check leaves the patrol off.
     if (passed && patrol_on() && !closing()) Timer2->start();
   });

@@ -77,6 +77,9 @@ class frm_data : public MeterWindow, public OneWindow<frm_data> {
   void wire();
   void fetch_button();
   bool fetch_end(bool success, int32_t n, double seconds);
+  void hold_port(bool hold);  // the fetch's hold on the serial port; released, the port closes
+  void export_failed(const QString& description);
+  bool holds_port_ = false;
   // The shown curves from the boxes; with none ticked, box `fallback` is ticked again.
   void shown_from_boxes(int fallback);
   int32_t readout(int bound);  // the point under the pointer, -1 outside 1..bound

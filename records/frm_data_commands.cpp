@@ -33,13 +33,22 @@ void frm_data::Command1_Click(int index) {
   }
 }
 
-// A cancelled dialog or a workbook that cannot be written ends the export without a message.
 void frm_data::rec_xls() {
   const std::optional<QString> path = msg().save_file(this, xls_save_request(QStringLiteral("记录")));
-  if (!path || path->isEmpty() || closing()) return;
-  if (!F1Book1->WriteBook(*path, ft_xls)) return;
+  if (closing()) return;
+  if (!path) return export_failed(save_cancelled);
+  if (path->isEmpty()) return;
+  if (const IoResult written = F1Book1->WriteBook(*path, ft_xls); !written) return export_failed(written.error);
   xls_path = QFileInfo(*path).absolutePath();
   msg_ok(this, QStringLiteral("导出记录成功！"));
+}
+
+// A cancelled dialog or a workbook that cannot be written: silent, or where the model says, the
+// port closed (a fetch under way opens it again for its next request) and the description shown.
+void frm_data::export_failed(const QString& description) {
+  if (!info().export_errors_shown) return;
+  hold_port(false);
+  msg_ok(this, description);
 }
 
 // The write is an operation of its own: refused, like a write that fails, while a fetch or

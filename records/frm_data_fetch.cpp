@@ -165,11 +165,17 @@ void frm_data::fetch_button() {
   // The serial port stays open from the first request to the last box: opening and closing it
   // around each of up to thousands of block reads costs a good part of a block's wire time.
   run_operation([this] {
-    MeterLink::instance().set_hold_port(true);
+    hold_port(true);
     jl_call();
-    MeterLink::instance().set_hold_port(false);
+    hold_port(false);
   });
   if (!closing()) Command2->setEnabled(true);
+}
+
+void frm_data::hold_port(bool hold) {
+  if (hold == holds_port_) return;
+  holds_port_ = hold;
+  MeterLink::instance().set_hold_port(hold);
 }
 
 }  // namespace meter

@@ -3,7 +3,10 @@
 // the start-state write stopping at row 45, masks that were not read, and the one serial port
 // shared with a running patrol.
 #include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -174,6 +177,24 @@ TEST_P(KorvinSettings, MasksRoundTrip) {
   EXPECT_EQ(frames, (std::vector<QByteArray>{frame16(105, 5 | 1), frame16(107, 0x800)}));
 }
 
+// A mask write the meter does not answer counts as failed, not in the status, and the write
+// goes on with the next mask.
+TEST_P(KorvinSettings, UnansweredMaskWriteCountsAsFailed) {
+  read();
+  select({46, 47});
+  sim::Fault f = fault(sim::Fault::silence, 16);
+  f.start = 105;
+  meter().push_fault(f);
+  meter().clear_requests();
+  seam_->clear();
+  write();
+  std::vector<QByteArray> frames;
+  for (const sim::Request& r : sent(16)) frames.push_back(r.frame.toHex());
+  EXPECT_EQ(frames, (std::vector<QByteArray>{frame16(105, 5), frame16(107, 0x0C00)}));
+  EXPECT_EQ(boxes(), std::vector<QString>{"设置参数：1个参数失败!"});
+  EXPECT_EQ(qt().Label2[1]->text(), "设置：已处理 0条参数！");
+}
+
 // Right after the window opened: rows 12 to 38 go out, row 45 has no entry and stops the write.
 TEST_P(KorvinSettings, StartStateWriteStopsAtRow45) {
   write();
@@ -230,6 +251,36 @@ TEST_P(KorvinSettings, StartStateAndPresetsCoverRow45AndTheMasks) {
     EXPECT_EQ(qt().Check2[size_t(r)]->isChecked(), (r >= 12 && r <= 38) || r == 45) << r;
   qt().Option1[1]->click();
   for (int r = 0; r <= 47; ++r) EXPECT_FALSE(qt().Check2[size_t(r)]->isChecked()) << r;
+}
+
+// No control of the left frame overlaps another or leaves the frame, each mask box shows its
+// whole caption, and the identity texts stay inside their block; METER_SHOT_DIR keeps the picture.
+TEST_P(KorvinSettings, LayoutAfterARead) {
+  read();
+  const QPixmap picture = qt().grab();  // painting fits the texts to their places
+  std::vector<QWidget*> controls;
+  for (QWidget* w : qt().Frame1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) controls.push_back(w);
+  for (size_t a = 0; a < controls.size(); ++a) {
+    EXPECT_TRUE(qt().Frame1->rect().contains(controls[a]->geometry())) << controls[a]->objectName().toStdString();
+    for (size_t b = a + 1; b < controls.size(); ++b)
+      EXPECT_FALSE(controls[a]->geometry().intersects(controls[b]->geometry()))
+          << controls[a]->objectName().toStdString() << " " << controls[b]->objectName().toStdString();
+  }
+  for (const std::vector<QCheckBox*>* row : {&qt().ChkV, &qt().ChkI})
+    for (const QCheckBox* b : *row) {
+      EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+      EXPECT_GE(b->font().pointSizeF(), 6) << b->text().toStdString();
+    }
+
+  const QLabel& id = *qt().Label4;
+  ASSERT_FALSE(id.text().isEmpty());
+  const QRect need = id.fontMetrics().boundingRect(id.contentsRect(), Qt::TextWordWrap, id.text());
+  EXPECT_LE(need.height(), id.contentsRect().height()) << id.font().pointSizeF();
+  EXPECT_GE(id.font().pointSizeF(), 6);
+  EXPECT_TRUE(qt().rect().contains(id.geometry()));
+  const QString dir = qEnvironmentVariable("METER_SHOT_DIR");
+  if (!dir.isEmpty() && GetParam() == LinkMode::serial) picture.save(QDir(dir).filePath("korvin-settings-window.png"));
 }
 
 // The main window's patrol only, the settings window opened through "仪表设置".

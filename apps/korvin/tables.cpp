@@ -24,15 +24,15 @@ constexpr RowColumn kQtColumns[] = {
     {.frame = 2, .first = 39, .last = 44, .left = 90, .top = 4050, .pitch = 390, .caption_w = 1950, .box_w = 2400},
 };
 
-// Bit 0 at the right.
+// Bit 0 at the right; each box as wide as the step to the next.
 constexpr MaskLine kMaskV[] = {{.top = 6240, .high_bit = 5, .low_bit = 0, .left = 2880, .right = 6660}};
 constexpr MaskLine kMaskI[] = {{.top = 6540, .high_bit = 11, .low_bit = 6, .left = 2880, .right = 6900},
                                {.top = 6780, .high_bit = 5, .low_bit = 0, .left = 2880, .right = 6900}};
 constexpr std::array<MaskPlaces, 2> kMasks{
-    MaskPlaces{.pick = {90, 6240, 255, 255}, .caption = {345, 6210, 2500, 315}, .lines = kMaskV,
-               .box_w = 780, .box_h = 255},
-    MaskPlaces{.pick = {90, 6540, 255, 255}, .caption = {345, 6510, 2500, 315}, .lines = kMaskI,
-               .box_w = 780, .box_h = 255},
+    MaskPlaces{.pick = {90, 6240, 255, 255}, .caption = {345, 6210, 2500, 300}, .lines = kMaskV,
+               .box_w = 750, .box_h = 240},
+    MaskPlaces{.pick = {90, 6540, 255, 255}, .caption = {345, 6510, 2500, 300}, .lines = kMaskI,
+               .box_w = 795, .box_h = 240},
 };
 
 const SettingsInfo kQt{
@@ -84,7 +84,8 @@ const Model kKorvin{
                 .progress_name = "PressBar2",
                 .recording = false,
                 .exit_shown = true,
-                .maximised = true},
+                .maximised = true,
+                .export_errors_shown = true},
     .xb = {.set_ignores_errors = false,
            .fetch = &xb_korvin(),
            .book = ":/harmonics/design/xb.vts",

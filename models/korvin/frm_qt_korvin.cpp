@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "models/korvin/fit_text.h"
 #include "widgets/draw/geometry.h"
 
 namespace meter {
@@ -21,6 +22,7 @@ void place_at(QWidget* w, const TwRect& r) { place(w, r.l, r.t, r.w, r.h); }
 
 frm_qt_korvin::frm_qt_korvin(const Model& model, const std::array<MaskPlaces, 2>& places) : frm_qt(model) {
   for (size_t k = 0; k < places.size(); ++k) build_mask_row(k, places[k]);
+  keep_text_inside(Label4);  // the identity texts in their block at the bottom right
 }
 
 void frm_qt_korvin::build_mask_row(size_t k, const MaskPlaces& at) {
@@ -46,6 +48,7 @@ void frm_qt_korvin::build_mask_row(size_t k, const MaskPlaces& at) {
       f.setBold(true);
       box->setFont(f);
       place(box, line.left + (line.high_bit - bit) * step, line.top, at.box_w, at.box_h);
+      fit_caption(box);
     }
   }
 }

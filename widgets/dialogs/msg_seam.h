@@ -16,6 +16,9 @@ struct SaveRequest {
   QString filter;        // "*.xlsx *.XLSX"
 };
 
+// The description of a save dialog that the user cancelled, where a window reports it.
+inline const QString save_cancelled = QStringLiteral("已取消保存");
+
 // The export dialog of every window: an .xlsx named word & "(YYMMDDhhmmss)" in `xls_path`.
 SaveRequest xls_save_request(const QString& word);
 
