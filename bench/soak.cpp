@@ -3,10 +3,12 @@
 // which spoils a set share of the replies at random. Every reply the link accepts is checked
 // against what the meter holds; the transaction after each fault must come out right.
 // Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network]
+// Each counted failure is described on stderr with the link's frame log that led to it.
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <malloc.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -57,6 +60,39 @@ Memory memory_now() {
   m.heap = mi.uordblks + mi.hblkhd;
   return m;
 }
+
+// The link's frame log of the last transactions, kept to show what led to a counted failure.
+class FrameTrace {
+ public:
+  static void start() {
+    clock().start();
+    QLoggingCategory::setFilterRules(QStringLiteral("meter.link.frames.debug=true"));
+    qInstallMessageHandler(&FrameTrace::keep);
+  }
+
+  static void print() {
+    for (const std::string& line : lines()) std::fprintf(stderr, "    %s\n", line.c_str());
+  }
+
+ private:
+  static constexpr size_t kLines = 24;
+  static constexpr qsizetype kWidth = 140;  // a long reply's hex is cut in the middle
+
+  static QElapsedTimer& clock() {
+    static QElapsedTimer t;
+    return t;
+  }
+  static std::deque<std::string>& lines() {
+    static std::deque<std::string> l;
+    return l;
+  }
+  static void keep(QtMsgType, const QMessageLogContext&, const QString& msg) {
+    const QString text = msg.size() <= kWidth ? msg : msg.left(kWidth - 40) + QStringLiteral(" .. ") + msg.right(36);
+    const QString line = QString::number(clock().elapsed()) + QStringLiteral(" ms ") + text;
+    lines().push_back(line.toStdString());
+    if (lines().size() > kLines) lines().pop_front();
+  }
+};
 
 int wire_ms(int bytes) { return (bytes * 10 * 1000 + kBaud - 1) / kBaud; }
 
@@ -183,7 +219,8 @@ class Soak {
     } else if (!right) {
       ++clean_failures;
       if (after_fault_) ++desyncs;
-      describe(after_fault_ ? "desync" : "clean failure", q, status, t.elapsed());
+      const std::string what = after_fault_ ? "desync after " + std::string(kFaultNames[last_kind_]) : "clean failure";
+      describe(what.c_str(), q, status, t.elapsed());
     }
     after_fault_ = f.has_value();
     if (transactions % 1000 == 0) sim_.clear_requests();  // the meter's log is not what we measure
@@ -196,6 +233,7 @@ class Soak {
       std::fprintf(stderr, "%s: function %d start %d count %d after transaction %lld: %s in %lld ms\n", what,
                    q.function, q.start, q.count, static_cast<long long>(transactions), names[int(status)],
                    static_cast<long long>(ms));
+    if (described_ <= 50) FrameTrace::print();
   }
 
   // A step the window repeats when it fails (Retry): once more after a fault, then given up.
@@ -283,6 +321,7 @@ bool connect_network(const sim::MeterSim& s) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  FrameTrace::start();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool network = false;
   for (auto it = args.begin(); it != args.end();)
