@@ -2,8 +2,9 @@
 // patrol, the record window's fetch, the harmonics window's fetch) against the simulated meter,
 // which spoils a set share of the replies at random. Every reply the link accepts is checked
 // against what the meter holds; the transaction after each fault must come out right.
-// Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network]
-// Each counted failure is described on stderr with the link's frame log that led to it.
+// Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network] [--trace]
+// Each counted failure is described on stderr; with --trace, together with the link's frame log
+// that led to it (the log's strings then take their part of the heap in use).
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ namespace {
 constexpr int kIntervalMs = 50;  // the reply time-out of every window in this soak
 constexpr int kBaud = 115200;    // the link's wire-time allowance; the pty itself runs at full speed
 constexpr int kQuietMs = kIntervalMs;  // the quiet-line wait after a time-out, at least
-constexpr int kWarmUp = 2000;    // transactions before the first memory reading
+constexpr int kWarmUp = 10000;   // transactions before the first memory reading: caches filled
 constexpr int kPatrolReads = 20;
 constexpr int kProgressEvery = 10000;
 
@@ -69,6 +70,8 @@ class FrameTrace {
     QLoggingCategory::setFilterRules(QStringLiteral("meter.link.frames.debug=true"));
     qInstallMessageHandler(&FrameTrace::keep);
   }
+
+  static bool on() { return clock().isValid(); }
 
   static void print() {
     for (const std::string& line : lines()) std::fprintf(stderr, "    %s\n", line.c_str());
@@ -233,7 +236,7 @@ class Soak {
       std::fprintf(stderr, "%s: function %d start %d count %d after transaction %lld: %s in %lld ms\n", what,
                    q.function, q.start, q.count, static_cast<long long>(transactions), names[int(status)],
                    static_cast<long long>(ms));
-    if (described_ <= 50) FrameTrace::print();
+    if (described_ <= 50 && FrameTrace::on()) FrameTrace::print();
   }
 
   // A step the window repeats when it fails (Retry): once more after a fault, then given up.
@@ -321,12 +324,14 @@ bool connect_network(const sim::MeterSim& s) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  FrameTrace::start();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool network = false;
   for (auto it = args.begin(); it != args.end();)
     if (*it == "--network") {
       network = true;
+      it = args.erase(it);
+    } else if (*it == "--trace") {
+      FrameTrace::start();
       it = args.erase(it);
     } else {
       ++it;
