@@ -47,9 +47,18 @@ const char* const kFaultNames[] = {"silence", "bad_crc", "truncate", "extra_byte
                                    "delay_short", "delay_late", "exception"};
 constexpr int kFaultKinds = 8;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_ASAN 1
+#endif
+#endif
+#ifdef SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 struct Memory {
   long rss_kb = 0;
-  size_t heap = 0;  // in use: mallinfo2 uordblks + hblkhd
+  size_t heap = 0;  // in use: mallinfo2 uordblks + hblkhd; under ASan, its allocator's live bytes
 };
 
 Memory memory_now() {
@@ -57,8 +66,12 @@ Memory memory_now() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) m.rss_kb = std::atol(line.c_str() + 6);
+#ifdef SOAK_ASAN
+  m.heap = __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 mi = mallinfo2();
   m.heap = mi.uordblks + mi.hblkhd;
+#endif
   return m;
 }
 
