@@ -2,11 +2,14 @@
 // patrol, the record window's fetch, the harmonics window's fetch) against the simulated meter,
 // which spoils a set share of the replies at random. Every reply the link accepts is checked
 // against what the meter holds; the transaction after each fault must come out right.
-// Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network]
+// Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network] [--trace]
+// Each counted failure is described on stderr; with --trace, together with the link's frame log
+// that led to it (the log's strings then take their part of the heap in use).
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <malloc.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -35,7 +39,7 @@ namespace {
 constexpr int kIntervalMs = 50;  // the reply time-out of every window in this soak
 constexpr int kBaud = 115200;    // the link's wire-time allowance; the pty itself runs at full speed
 constexpr int kQuietMs = kIntervalMs;  // the quiet-line wait after a time-out, at least
-constexpr int kWarmUp = 2000;    // transactions before the first memory reading
+constexpr int kWarmUp = 10000;   // transactions before the first memory reading: caches filled
 constexpr int kPatrolReads = 20;
 constexpr int kProgressEvery = 10000;
 
@@ -43,9 +47,18 @@ const char* const kFaultNames[] = {"silence", "bad_crc", "truncate", "extra_byte
                                    "delay_short", "delay_late", "exception"};
 constexpr int kFaultKinds = 8;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_ASAN 1
+#endif
+#endif
+#ifdef SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 struct Memory {
   long rss_kb = 0;
-  size_t heap = 0;  // in use: mallinfo2 uordblks + hblkhd
+  size_t heap = 0;  // in use: mallinfo2 uordblks + hblkhd; under ASan, its allocator's live bytes
 };
 
 Memory memory_now() {
@@ -53,10 +66,49 @@ Memory memory_now() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) m.rss_kb = std::atol(line.c_str() + 6);
+#ifdef SOAK_ASAN
+  m.heap = __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 mi = mallinfo2();
   m.heap = mi.uordblks + mi.hblkhd;
+#endif
   return m;
 }
+
+// The link's frame log of the last transactions, kept to show what led to a counted failure.
+class FrameTrace {
+ public:
+  static void start() {
+    clock().start();
+    QLoggingCategory::setFilterRules(QStringLiteral("meter.link.frames.debug=true"));
+    qInstallMessageHandler(&FrameTrace::keep);
+  }
+
+  static bool on() { return clock().isValid(); }
+
+  static void print() {
+    for (const std::string& line : lines()) std::fprintf(stderr, "    %s\n", line.c_str());
+  }
+
+ private:
+  static constexpr size_t kLines = 24;
+  static constexpr qsizetype kWidth = 140;  // a long reply's hex is cut in the middle
+
+  static QElapsedTimer& clock() {
+    static QElapsedTimer t;
+    return t;
+  }
+  static std::deque<std::string>& lines() {
+    static std::deque<std::string> l;
+    return l;
+  }
+  static void keep(QtMsgType, const QMessageLogContext&, const QString& msg) {
+    const QString text = msg.size() <= kWidth ? msg : msg.left(kWidth - 40) + QStringLiteral(" .. ") + msg.right(36);
+    const QString line = QString::number(clock().elapsed()) + QStringLiteral(" ms ") + text;
+    lines().push_back(line.toStdString());
+    if (lines().size() > kLines) lines().pop_front();
+  }
+};
 
 int wire_ms(int bytes) { return (bytes * 10 * 1000 + kBaud - 1) / kBaud; }
 
@@ -183,7 +235,8 @@ class Soak {
     } else if (!right) {
       ++clean_failures;
       if (after_fault_) ++desyncs;
-      describe(after_fault_ ? "desync" : "clean failure", q, status, t.elapsed());
+      const std::string what = after_fault_ ? "desync after " + std::string(kFaultNames[last_kind_]) : "clean failure";
+      describe(what.c_str(), q, status, t.elapsed());
     }
     after_fault_ = f.has_value();
     if (transactions % 1000 == 0) sim_.clear_requests();  // the meter's log is not what we measure
@@ -196,6 +249,7 @@ class Soak {
       std::fprintf(stderr, "%s: function %d start %d count %d after transaction %lld: %s in %lld ms\n", what,
                    q.function, q.start, q.count, static_cast<long long>(transactions), names[int(status)],
                    static_cast<long long>(ms));
+    if (described_ <= 50 && FrameTrace::on()) FrameTrace::print();
   }
 
   // A step the window repeats when it fails (Retry): once more after a fault, then given up.
@@ -288,6 +342,9 @@ int main(int argc, char** argv) {
   for (auto it = args.begin(); it != args.end();)
     if (*it == "--network") {
       network = true;
+      it = args.erase(it);
+    } else if (*it == "--trace") {
+      FrameTrace::start();
       it = args.erase(it);
     } else {
       ++it;
