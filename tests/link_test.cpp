@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -349,6 +350,18 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
   EXPECT_LT(t.elapsed(), 4000 / 2) << "the wait ran to its time-out";
   EXPECT_EQ(sim_->requests().size(), 1u);
   EXPECT_FALSE(link.port_open());
+}
+
+// A busy program can take the time-out that ends an attempt and an abort in one pass of the
+// event loop: the abort comes after the wait has ended and before the next attempt begins.
+TEST_P(LinkTest, AbortBetweenTwoAttemptsEndsTheTransaction) {
+  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
+  QTimer::singleShot(50, [] { QThread::msleep(600); });  // both timers below fall due meanwhile
+  QTimer::singleShot(400, Qt::PreciseTimer, [&] { link.abort(); });
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, Status::aborted);
+  EXPECT_EQ(sim_->requests().size(), 1u) << "no further attempt";
 }
 
 TEST_P(LinkTest, WaitingCostsNoProcessor) {
