@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -18,9 +17,11 @@
 #include "link/link.h"
 #include "sim/meter_sim.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/cost.h"
 
 using namespace meter;
 using testsupport::fault;
+using testsupport::thread_cpu_ms;
 
 namespace {
 
@@ -29,12 +30,6 @@ void settle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-double thread_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
