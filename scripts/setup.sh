@@ -7,8 +7,9 @@ preset=${1:-default}
 
 PACKAGES="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libgl-dev
  libxlsxwriter-dev zlib1g-dev libmodbus-dev socat fonts-noto-cjk python3-openpyxl xvfb xauth"
-# The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
-[ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
+# The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes, and
+# lld, which links their large programs in a third of the time.
+[ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev lld"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
