@@ -5,11 +5,11 @@ set -eu
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 
-PACKAGES="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libgl-dev
+PACKAGES="cmake g++ make lld pkg-config libgtest-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libgl-dev
  libxlsxwriter-dev zlib1g-dev libmodbus-dev socat fonts-noto-cjk python3-openpyxl xvfb xauth"
-# The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes, and
-# lld, which links their large programs in a third of the time.
-[ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev lld"
+# lld links the programs in a third of the time the default linker takes (every test is one).
+# The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+[ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
