@@ -16,8 +16,8 @@
 #include "link/frames.h"
 #include "link/link.h"
 #include "sim/meter_sim.h"
-#include "tests/support/sim_fixture.h"
 #include "tests/support/cost.h"
+#include "tests/support/sim_fixture.h"
 
 using namespace meter;
 using testsupport::fault;
@@ -351,7 +351,7 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
 // event loop: the abort comes after the wait has ended and before the next attempt begins.
 TEST_P(LinkTest, AbortBetweenTwoAttemptsEndsTheTransaction) {
   sim_->push_fault(fault(sim::Fault::silence, 0, 3));
-  QTimer::singleShot(50, [] { QThread::msleep(600); });  // both timers below fall due meanwhile
+  QTimer::singleShot(50, [] { QThread::msleep(600); });  // the time-out and the abort fall due
   QTimer::singleShot(400, Qt::PreciseTimer, [&] { link.abort(); });
   const TxResult r = link.TX(kPage, tp_int16, 2, fast);
   EXPECT_FALSE(r.ok);
