@@ -305,8 +305,10 @@ void MeterLink::Impl::end_attempt(int16_t flag) {
   end_wait();
 }
 
+// Also between two waits of the transaction: a busy program may take the abort in the same
+// pass of the event loop as the end of a wait.
 void MeterLink::Impl::abort() {
-  if (!active) return;
+  if (!q.waiting_) return;
   stop(Status::aborted, link_error::aborted);
 }
 

@@ -82,7 +82,7 @@ class MeterLink : public QObject {
   const QByteArray& tx_buf() const { return tx_buf_; }
   bool in_transaction() const { return waiting_; }
 
-  // Ends the current wait at once (program exit); the transaction fails.
+  // Ends the running transaction at once, in a wait or between two (program exit); it fails.
   void abort();
 
   // Operation guard: one window's operation at a time; ticks and other windows are refused.

@@ -373,18 +373,18 @@ TEST_P(RecordFetch, CloseDuringAFetch) {
     QPointer<frm_data> w(&window());
     bool flag_after_close = true;
     bool loaded_during_fetch = false;
+    QElapsedTimer since_close;  // a wait that went on would last until the late reply
     during_block(block2, [&] {
       if (button)
         w->Command1[3]->click();
       else
         w->close();
+      since_close.start();
       flag_after_close = w->run_flag;
       loaded_during_fetch = frm_data::loaded() == w;
     });
-    QElapsedTimer t;
-    t.start();
     w->Command1[0]->click();
-    EXPECT_LT(t.elapsed(), 1500) << "the wait was abandoned";
+    EXPECT_LT(since_close.elapsed(), 1000) << "the wait was abandoned";
     EXPECT_FALSE(flag_after_close);
     EXPECT_TRUE(loaded_during_fetch);
     EXPECT_EQ(frm_data::loaded(), nullptr);

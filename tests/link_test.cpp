@@ -8,18 +8,20 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <memory>
 
 #include "link/frames.h"
 #include "link/link.h"
 #include "sim/meter_sim.h"
+#include "tests/support/cost.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace meter;
 using testsupport::fault;
+using testsupport::thread_cpu_ms;
 
 namespace {
 
@@ -28,12 +30,6 @@ void settle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-double thread_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
@@ -349,6 +345,18 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
   EXPECT_LT(t.elapsed(), 4000 / 2) << "the wait ran to its time-out";
   EXPECT_EQ(sim_->requests().size(), 1u);
   EXPECT_FALSE(link.port_open());
+}
+
+// A busy program can take the time-out that ends an attempt and an abort in one pass of the
+// event loop: the abort comes after the wait has ended and before the next attempt begins.
+TEST_P(LinkTest, AbortBetweenTwoAttemptsEndsTheTransaction) {
+  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
+  QTimer::singleShot(50, [] { QThread::msleep(600); });  // the time-out and the abort fall due
+  QTimer::singleShot(400, Qt::PreciseTimer, [&] { link.abort(); });
+  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, Status::aborted);
+  EXPECT_EQ(sim_->requests().size(), 1u) << "no further attempt";
 }
 
 TEST_P(LinkTest, WaitingCostsNoProcessor) {

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGraphicsView>
 #include <QLegend>
@@ -15,6 +14,8 @@
 #include <QMouseEvent>
 #include <QValueAxis>
 #include <cmath>
+
+#include "tests/support/cost.h"
 
 using namespace meter;
 
@@ -515,8 +516,7 @@ TEST(Pego, AppendToTwoSeriesOf2000IsCheap) {
   c.ChartAction(0);
   QAbstractSeries* const s0 = c.drawnSeries(0);
   QAbstractSeries* const s1 = c.drawnSeries(1);
-  QElapsedTimer t;
-  t.start();
+  const double cpu0 = testsupport::thread_cpu_ms();  // the cost, not the machine's load
   const int n = 100;
   for (int i = 0; i < n; ++i) {
     const float v[] = {float(i), float(i) / 10};
@@ -525,9 +525,9 @@ TEST(Pego, AppendToTwoSeriesOf2000IsCheap) {
     c.ChartAction(0);
     c.repaint();
   }
-  const qint64 ms = t.elapsed();
+  const double ms = testsupport::thread_cpu_ms() - cpu0;
   EXPECT_EQ(c.drawnSeries(0), s0) << "series are reused, not made anew";
   EXPECT_EQ(c.drawnSeries(1), s1);
   EXPECT_EQ(line(c, 0)->points().back(), QPointF(2000.5, n - 1));
-  EXPECT_LT(ms, n * 40) << ms << " ms for " << n << " appends";
+  EXPECT_LT(ms, n * 40 * testsupport::kCostScale) << ms << " ms for " << n << " appends";
 }

@@ -203,12 +203,21 @@ TEST_F(TessraMain, BusyDialogAroundThePageCheck) {
 TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
   read_once();
   meter().push_fault(on_block(sim::Fault::delay, kBlocks[1], 1, 400));
-  QTimer::singleShot(150, w_.get(), [&] {
-    EXPECT_TRUE(MeterLink::instance().in_transaction());
-    w_->Command1_Click(10);
-    EXPECT_EQ(log(1, 3, 2), "220.50") << "not cleared yet";
+  // The clear comes in the wait for that block, however slowly the reading got there.
+  bool clicked = false;
+  const auto watch = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, w_.get(), [&] {
+    QTimer::singleShot(0, w_.get(), [&] {
+      const QByteArray& tx = MeterLink::instance().tx_buf();
+      if (clicked || tx.size() < 4 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != kBlocks[1]) return;
+      clicked = true;
+      EXPECT_TRUE(MeterLink::instance().in_transaction());
+      w_->Command1_Click(10);
+      EXPECT_EQ(log(1, 3, 2), "220.50") << "not cleared yet";
+    });
   });
   read_once();
+  QObject::disconnect(watch);
+  EXPECT_TRUE(clicked);
   EXPECT_EQ(w_->log_row, 1);
   for (int sheet = 1; sheet <= 4; ++sheet) {
     EXPECT_EQ(log(sheet, 1, 1), "时间") << sheet;
