@@ -145,7 +145,14 @@ void frm_press::show_status(const QString& text) {
 // get the height they take, and everything below the label moves down with its bottom.
 void frm_press::fit_status() {
   const int design = Label2->height() - grown_;
-  const int needed = Label2->heightForWidth(Label2->width());
+  // A patrol alternates between a few texts, and wrapping one anew lays out its text.
+  if (wrapped_width_ != Label2->width()) {
+    wrapped_.clear();
+    wrapped_width_ = Label2->width();
+  }
+  auto at = wrapped_.constFind(Label2->text());
+  if (at == wrapped_.cend()) at = wrapped_.insert(Label2->text(), Label2->heightForWidth(Label2->width()));
+  const int needed = *at;
   const int grow = needed > QFontMetrics(Label2->font()).height() ? std::max(needed - design, 0) : 0;
   if (grow == grown_) return;
   const int by = grow - grown_;

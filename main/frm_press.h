@@ -1,6 +1,8 @@
 #pragma once
 // The busy dialog of a live reading: loaded and shown by the first status text, closed by
 // "确定" or one second after the reading's result.
+#include <QHash>
+#include <QString>
 #include <QWidget>
 
 #include "widgets/one_window.h"
@@ -57,6 +59,8 @@ class frm_press : public QWidget, public OneWindow<frm_press> {
   void fit_status();  // the dialog's height to the status text's lines
 
   int grown_ = 0;  // pixels added below the design size
+  QHash<QString, int> wrapped_;  // status texts' heights at wrapped_width_
+  int wrapped_width_ = -1;
 };
 
 }  // namespace meter

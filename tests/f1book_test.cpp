@@ -149,6 +149,33 @@ TEST(F1Book, GrowingLogKeepsItsNewestRowInView) {
   EXPECT_EQ(bar->maximum(), 0);
 }
 
+// A cell only partly in view is scrolled wholly into it; one wholly in view stays where it is.
+TEST(F1Book, ShowSelectedCellBringsAPartlyShownCellIntoView) {
+  F1Book g;
+  g.setRowCount(100);
+  g.setCellText(1, 1, "a");
+  g.show();
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  int partly = -1;
+  for (int h = 300; h < 360 && partly < 0; ++h) {  // a height that cuts a row
+    g.resize(600, h);
+    QApplication::processEvents();
+    for (int r = 0; r < 100 && partly < 0; ++r) {
+      const QRect cell = v->visualRect(v->model()->index(r, 0));
+      if (cell.bottom() > v->viewport()->rect().bottom() && cell.top() < v->viewport()->rect().bottom()) partly = r;
+    }
+  }
+  ASSERT_GE(partly, 1) << "a row cut by the viewport's bottom edge";
+  g.SelectCell(2, 1);
+  g.ShowSelectedCell();
+  EXPECT_EQ(v->verticalScrollBar()->value(), 0);
+  g.SelectCell(partly + 1, 1);
+  g.ShowSelectedCell();
+  EXPECT_GT(v->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(v->currentIndex())));
+}
+
 // A log scrolled a row at a time under a button that lies on it (as "清除" lies on its first
 // cell) shows on screen what a fresh painting shows: rows moved, the new row and the selection in
 // place. The button at the corner, on the first row further right, and low on the log.

@@ -153,6 +153,7 @@ TEST_F(PressTest, TaskbarButtonWhenAsked) {
 // A failure with its description takes two lines (or more, where the description is wider than
 // the panel): the dialog grows downwards until every line lies inside the label, "确定" below
 // them on the message panel, the outline following; a one-line text brings the design back.
+// The texts come round again, as a patrol's do.
 TEST_F(PressTest, StatusOfMoreLinesIsShownWhole) {
   frm_press& p = frm_press::get();
   p.show_status("召测静态参数:进行中，请等待!");
@@ -160,7 +161,8 @@ TEST_F(PressTest, StatusOfMoreLinesIsShownWhole) {
   const QRect label = p.Label2->geometry(), button = p.Command1->geometry();
   for (const char* text : {"召测静态参数:失败!\nNo such file or directory",
                            "召测静态参数:失败!\nThe socket operation failed because the remote host closed it",
-                           "召测静态参数:失败!"}) {
+                           "召测静态参数:失败!", "召测静态参数:失败!\nNo such file or directory", "召测静态参数:失败!",
+                           "召测静态参数:失败!\nThe socket operation failed because the remote host closed it"}) {
     SCOPED_TRACE(text);
     p.show_result(QString::fromUtf8(text));
     const bool one_line = !QString::fromUtf8(text).contains('\n');

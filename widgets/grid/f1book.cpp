@@ -163,7 +163,10 @@ void F1Book::SelectCell(int32_t row, int32_t col) {
 
 void F1Book::ShowSelectedCell() {
   QTableView* v = d_->view();
-  if (v->currentIndex().isValid()) v->scrollTo(v->currentIndex());
+  const QModelIndex i = v->currentIndex();
+  // A cell wholly in view stays where it is; the view would only repaint it, once per block of
+  // a reading.
+  if (i.isValid() && !v->viewport()->rect().contains(v->visualRect(i))) v->scrollTo(i);
 }
 
 void F1Book::ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int /*kind*/) {
