@@ -9,22 +9,18 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "apps/velmar/tables.h"
+#include "bench/main_window_bench.h"
 #include "link/link.h"
 #include "main/frm_main.h"
 #include "main/frm_press.h"
-#include "main/para_book.h"
-#include "main/ports.h"
 #include "sim/meter_sim.h"
-#include "widgets/dialogs/script_seam.h"
 
 using namespace meter;
 
@@ -32,12 +28,6 @@ namespace {
 
 constexpr int kBaud = 115200;
 constexpr int kLive = 0x100;
-
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);  // the window's thread: the simulator runs beside it
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 int live_reads(const sim::MeterSim& s) {
   int n = 0;
@@ -80,11 +70,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
-  para::set_program_folder(dir.path());
-  para::set_config_folder(dir.filePath("config"));
-  ScriptSeam::install();
-  set_port_enumerator([] { return QStringList(); });
-  qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
+  bench::use_simulated_meter(dir, meter);
 
   frm_main w(kVelmar);
   w.Form_Load();
@@ -107,7 +93,7 @@ int main(int argc, char** argv) {
   wait_ms(1000);  // warm-up: page check, first readings, the busy dialog shown
 
   const int reads0 = live_reads(meter);
-  const double cpu0 = process_cpu_ms();
+  const double cpu0 = bench::thread_cpu_ms();
   QElapsedTimer wall;
   wall.start();
   tick_clock.start();
@@ -115,7 +101,7 @@ int main(int argc, char** argv) {
   wait_ms(seconds * 1000);
   ticker.stop();
   const double secs = wall.nsecsElapsed() / 1e9;
-  const double cpu = process_cpu_ms() - cpu0;
+  const double cpu = bench::thread_cpu_ms() - cpu0;
   const int reads = live_reads(meter) - reads0;
   w.Command1_Click(0);  // "停止"
   if (argc > 2) w.grab().save(QString::fromLocal8Bit(argv[2]));  // the window after the patrol

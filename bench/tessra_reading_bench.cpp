@@ -6,22 +6,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "apps/tessra/tables.h"
+#include "bench/main_window_bench.h"
 #include "link/link.h"
 #include "main/frm_press.h"
-#include "main/para_book.h"
-#include "main/ports.h"
 #include "models/tessra/frm_main_tessra.h"
 #include "sim/meter_sim.h"
-#include "widgets/dialogs/script_seam.h"
 
 using namespace meter;
 
@@ -30,12 +26,6 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr int kBlocks = 4;
 constexpr int kReplyBytes = 2 * 52 + 5;
-
-double thread_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);  // the window's thread: the simulator runs beside it
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 }  // namespace
 
@@ -54,11 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir dir;
-  para::set_program_folder(dir.path());
-  para::set_config_folder(dir.filePath("config"));
-  ScriptSeam::install();
-  set_port_enumerator([] { return QStringList(); });
-  qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
+  bench::use_simulated_meter(dir, meter);
 
   frm_main_tessra w(kTessra);
   w.Form_Load();
@@ -75,7 +61,7 @@ int main(int argc, char** argv) {
 
   w.Timer2_Timer();  // warm-up: the busy dialog loaded, the grids' views laid out
   const int32_t row0 = w.log_row;
-  const double cpu0 = thread_cpu_ms();
+  const double cpu0 = bench::thread_cpu_ms();
   QElapsedTimer wall;
   wall.start();
   tick_clock.start();
@@ -83,7 +69,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < readings; ++i) w.Timer2_Timer();
   ticker.stop();
   const double ms = wall.nsecsElapsed() / 1e6 / readings;
-  const double cpu_ms = (thread_cpu_ms() - cpu0) / readings;
+  const double cpu_ms = (bench::thread_cpu_ms() - cpu0) / readings;
   const int good = w.log_row - row0;
 
   const double wire_ms = kBlocks * kReplyBytes * 10 * 1000.0 / kBaud;

@@ -18,11 +18,13 @@
 #include "link/frames.h"
 #include "records/frm_data.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::during_block;
 using testsupport::fault;
 
 namespace {
@@ -56,39 +58,9 @@ class RecordFetch : public testsupport::MainWindowFixture, public ::testing::Wit
     return w;
   }
 
-  // What went on the wire, one entry a request: "page n", "info", "block start count", "write r v".
-  std::vector<std::string> wire() const {
-    std::vector<std::string> out;
-    for (const sim::Request& r : meter_->requests()) {
-      if (r.function == 16 && r.start == 0)
-        out.push_back("page " + std::to_string(*get_long(r.frame, 0, 7)));
-      else if (r.function == 16)
-        out.push_back("write " + std::to_string(r.start) + " " + std::to_string(*get_long(r.frame, 0, 7)));
-      else if (r.start == 0 && r.count == 6)
-        out.push_back("info");
-      else
-        out.push_back("block " + std::to_string(r.start) + " " + std::to_string(r.count));
-    }
-    return out;
-  }
-  int blocks() const {
-    int n = 0;
-    for (const std::string& s : wire()) n += s.rfind("block", 0) == 0;
-    return n;
-  }
-
-  // Runs f once, inside the wait for the block read from register `start`.
-  void during_block(int start, std::function<void()> f) {
-    auto* once = new QObject;
-    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [this, once, start, f] {
-      QTimer::singleShot(0, once, [once, start, f] {
-        const QByteArray& tx = MeterLink::instance().tx_buf();
-        if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != start) return;
-        once->deleteLater();
-        f();
-      });
-    });
-  }
+  // What went on the wire, one entry a request (tests/support/record_wire.h).
+  std::vector<std::string> wire() const { return testsupport::record_wire(*meter_); }
+  int blocks() const { return testsupport::record_blocks(*meter_); }
 
   // Row r of the list holds record r - 1 of the meter, as the layout of its length writes it.
   void expect_rows(const frm_data& w, int from, int to) {

@@ -16,6 +16,7 @@
 #include "main/frm_press.h"
 #include "records/frm_data.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/grid/f1book.h"
 
@@ -271,17 +272,7 @@ class KorvinRecordPort : public KorvinPort {
     mark();
   }
   // Runs f once, inside the wait for the first block read.
-  void during_block(std::function<void()> f) {
-    auto* once = new QObject;
-    QObject::connect(&link(), &MeterLink::transaction_started, once, [once, f] {
-      QTimer::singleShot(0, once, [once, f] {
-        const QByteArray& tx = link().tx_buf();
-        if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != 6) return;
-        once->deleteLater();
-        f();
-      });
-    });
-  }
+  void during_block(std::function<void()> f) { testsupport::during_block(6, std::move(f)); }
   int blocks() const {
     int n = 0;
     for (const sim::Request& r : meter_->requests()) n += r.function == 3 && r.count > 6;

@@ -14,12 +14,14 @@
 #include "models/tessra/frm_main_tessra.h"
 #include "records/frm_data.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/chart/pego.h"
 #include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::during_block;
 using testsupport::fault;
 
 namespace {
@@ -57,37 +59,9 @@ class TessraRecordFetch : public testsupport::MainWindowFixture,
     return w;
   }
 
-  // One entry a request: "page n", "info", "block start count".
-  std::vector<std::string> wire() const {
-    std::vector<std::string> out;
-    for (const sim::Request& r : meter_->requests()) {
-      if (r.function == 16)
-        out.push_back("page " + std::to_string(*get_long(r.frame, 0, 7)));
-      else if (r.start == 0 && r.count == 6)
-        out.push_back("info");
-      else
-        out.push_back("block " + std::to_string(r.start) + " " + std::to_string(r.count));
-    }
-    return out;
-  }
-  int blocks() const {
-    int n = 0;
-    for (const std::string& s : wire()) n += s.rfind("block", 0) == 0;
-    return n;
-  }
-
-  // Runs f once, inside the wait for the block read from register `start`.
-  void during_block(int start, std::function<void()> f) {
-    auto* once = new QObject;
-    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, start, f] {
-      QTimer::singleShot(0, once, [once, start, f] {
-        const QByteArray& tx = MeterLink::instance().tx_buf();
-        if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != start) return;
-        once->deleteLater();
-        f();
-      });
-    });
-  }
+  // What went on the wire, one entry a request (tests/support/record_wire.h).
+  std::vector<std::string> wire() const { return testsupport::record_wire(*meter_); }
+  int blocks() const { return testsupport::record_blocks(*meter_); }
 
   // Rows 4r - 3 to 4r hold the meter's record r - 1: phase blocks A, B, C, then the fourth
   // block and the mode; a 1732-byte record also its phases' standards and spectra.

@@ -1,0 +1,30 @@
+#pragma once
+// What the main-window benches share: the window's thread's processor time, and a program
+// folder and port list that lead the window to the simulated meter.
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+
+#include "main/para_book.h"
+#include "main/ports.h"
+#include "sim/meter_sim.h"
+#include "widgets/dialogs/script_seam.h"
+
+namespace bench {
+
+inline double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);  // the window's thread: the simulator runs beside it
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The settings files in `dir`, boxes answered by the script seam, the simulator's pty the only port.
+inline void use_simulated_meter(const QTemporaryDir& dir, const sim::MeterSim& meter) {
+  meter::para::set_program_folder(dir.path());
+  meter::para::set_config_folder(dir.filePath("config"));
+  meter::ScriptSeam::install();
+  meter::set_port_enumerator([] { return QStringList(); });
+  qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
+}
+
+}  // namespace bench
