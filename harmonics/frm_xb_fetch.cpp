@@ -36,6 +36,7 @@ class PortHold {
 // One operation from the first page word to the last: the patrol tick, the keep-alive and the
 // other windows stay off the link, so nothing writes page 0 under the fetch.
 void frm_xb::Command1_Click() {
+  if (!take_press(Command1, [this] { Command1_Click(); }, true)) return;
   run_operation([this] {
     const PortHold hold;
     fetch();

@@ -408,6 +408,7 @@ bool MeterLink::begin_operation(QObject* owner) {
   d_->owner_watch = connect(owner, &QObject::destroyed, this, [this] {
     op_owner_ = nullptr;
     op_depth_ = 0;
+    emit operation_finished();
   });
   return true;
 }
@@ -418,6 +419,7 @@ void MeterLink::end_operation(QObject* owner) {
   op_owner_ = nullptr;
   op_depth_ = 0;
   disconnect(d_->owner_watch);
+  emit operation_finished();
 }
 
 void MeterLink::set_hold_port(bool hold) {

@@ -114,6 +114,7 @@ class MeterLink : public QObject {
  signals:
   void transaction_started();
   void transaction_finished();
+  void operation_finished();  // the link is free of the window's operation
   void net_connected();
   void net_closed();  // by the meter side
   // The connection could not be made or broke; it is closed again.

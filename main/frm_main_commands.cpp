@@ -58,6 +58,8 @@ void frm_main::Command1_Click(int index) {
     case 0:
       if (patrol_on())
         patrol_stop();
+      else if (!take_press(Command1[0], [this] { Command1_Click(0); }, true))
+        break;
       else if (Check1->isChecked())
         patrol_start();
       else
@@ -67,12 +69,12 @@ void frm_main::Command1_Click(int index) {
       log_xls();
       break;
     case 3:
-      if (modal_refused()) break;
+      if (!modal_taken(3)) break;
       close_port();
       open_window(frm_data::get(model()));
       break;
     case 5:
-      if (modal_refused()) break;
+      if (!modal_taken(5)) break;
       close_port();
       open_window(frm_xb::load(model()));
       break;
@@ -112,7 +114,7 @@ bool frm_main::page_check() {
   return false;
 }
 
-// The page check and the reading are one operation; a start while the link is busy is refused.
+// The page check and the reading are one operation.
 void frm_main::single_reading() {
   run_operation([this] {
     if (page_check()) {
@@ -124,7 +126,6 @@ void frm_main::single_reading() {
 }
 
 void frm_main::patrol_start() {
-  if (link_busy()) return;
   const double d = lead_num(Text3->text());
   if (d > kMaxDelay || d < 0) {
     msg_ok(this, QStringLiteral("延时时间最大1分钟！"));
@@ -168,17 +169,19 @@ void frm_main::log_xls() {
   msg_ok(this, QStringLiteral("导出常规数据成功！"));
 }
 
-// Refused while a transaction waits: the modal window's loop would hold that wait on the stack
-// under every run of its own.
+// Kept while the link is busy: the modal window's loop would hold that wait on the stack under
+// every run of its own.
 void frm_main::CurtButton2_Click() {
-  if (!model().qt || link_busy()) return;
+  if (!model().qt || !take_press(CurtButton2, [this] { CurtButton2_Click(); }, false)) return;
   close_port();
   frm_qt::load(model()).show_modal();
 }
 
 // A modal window's loop on top of a reading's wait would leave its own fetch blocked behind the
-// reading's operation, so the click is refused until the reading has returned.
-bool frm_main::modal_refused() const { return info().windows_modal && link_busy(); }
+// reading's operation, so the press is kept until the reading has returned.
+bool frm_main::modal_taken(int index) {
+  return !info().windows_modal || take_press(Command1[size_t(index)], [this, index] { Command1_Click(index); }, false);
+}
 
 void frm_main::open_window(MeterWindow& w) {
   if (info().windows_modal)

@@ -11,6 +11,7 @@
 #include "main/ports.h"
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/msg_seam.h"
+#include "widgets/kept_presses.h"
 
 namespace meter {
 
@@ -60,7 +61,10 @@ int frm_main::port_position() const {
 }
 
 void frm_main::set_reading_buttons(bool enabled) {
-  for (int i : {0, 3, 5}) Command1[i]->setEnabled(enabled);
+  for (int i : {0, 3, 5}) {
+    if (!enabled) KeptPresses::instance().drop(this, Command1[i]);  // it cannot run without a connection
+    Command1[i]->setEnabled(enabled);
+  }
 }
 
 void frm_main::set_link_choice(bool enabled) {
@@ -130,7 +134,7 @@ void frm_main::Winsock1_Error(QAbstractSocket::SocketError, const QString& descr
 
 void frm_main::Timer3_Timer() {
   // A network read waiting (rx_len not 0) is a transaction under way: the tick is skipped.
-  run_operation([this] { TX(0x1000, tp_int16, 2); });
+  run_background([this] { TX(0x1000, tp_int16, 2); });
 }
 
 }  // namespace meter

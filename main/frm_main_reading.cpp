@@ -90,7 +90,7 @@ void frm_main::append_trend_point(const QDateTime& now) {
 
 void frm_main::Timer2_Timer() {
   // A tick that falls due while the link is busy is dropped, so ticks never pile up.
-  run_operation([this] { pt_call(); });
+  run_background([this] { pt_call(); });
 }
 
 void frm_main::Check2_Click(int index) {

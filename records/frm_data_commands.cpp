@@ -51,12 +51,16 @@ void frm_data::export_failed(const QString& description) {
   msg_ok(this, description);
 }
 
-// The write is an operation of its own: refused, like a write that fails, while a fetch or
-// another window talks to the meter.
+// The write is an operation of its own: while a fetch or another window talks to the meter it
+// cannot be sent, and the box says so rather than that the meter refused it.
 void frm_data::Command3_Click(int index) {
   SetResult written;
-  run_operation([&] { written = TX_set(1, 0, kRecCtl, index); });
-  if (!written && !closing()) msg_ok(this, fail_text(Command3[index]->text() + QStringLiteral(",失败！"), written));
+  const bool sent = run_operation([&] { written = TX_set(1, 0, kRecCtl, index); });
+  if (closing()) return;
+  if (!sent)
+    msg_ok(this, Command3[index]->text() + QStringLiteral(",未发送！"));
+  else if (!written)
+    msg_ok(this, fail_text(Command3[index]->text() + QStringLiteral(",失败！"), written));
 }
 
 }  // namespace meter

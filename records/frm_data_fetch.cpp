@@ -150,9 +150,9 @@ void frm_data::fetch_button() {
     Command2->setEnabled(true);
     return;
   }
-  // A press before a stopped fetch has returned, or while another window talks to the meter,
-  // changes nothing: a second fetch inside the first would interleave their pages.
-  if (link_busy()) return;
+  // A press before a stopped fetch has returned changes nothing: a second fetch inside the first
+  // would interleave their pages. While another window talks to the meter it is kept.
+  if (!take_press(Command1[0], [this] { fetch_button(); }, true)) return;
   Command2->setEnabled(false);
   Command1[0]->setText(rec_text::stop);
   const IoResult loaded = F1Book1->ReadBook(QDir(para::program_folder()).filePath(QStringLiteral("data.vts")));

@@ -6,6 +6,7 @@
 
 #include "settings/frm_qt.h"
 #include "settings/value_boxes.h"
+#include "widgets/curt_button.h"
 #include "widgets/dialogs/msg_seam.h"
 
 namespace meter {
@@ -24,6 +25,7 @@ bool checked(const QCheckBox* box) { return box && box->isChecked(); }
 // The serial port is held open around the run in either link mode; a port that cannot be opened
 // ends the run before anything is sent, with the port's own description.
 void frm_qt::CurtButton1_Click(int index) {
+  if (!take_press(CurtButton1[size_t(index)], [this, index] { CurtButton1_Click(index); }, true)) return;
   run_operation([&] {
     MeterLink& link = MeterLink::instance();
     QString error = link.open_held_port();

@@ -1,6 +1,7 @@
 // The record window's fetch against the simulated meter over its pty and over TCP: pages and
 // blocks on the wire, the rows they give, the estimate question, stop, retry, the failure ends,
 // and the fetch as one operation that nothing else on the link can enter.
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -307,11 +308,14 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
   frm_xb& xb = frm_xb::get(w_->model());
   bool tried = false;
   bool port_held = false;
+  bool reading_taken = false;
+  w_->Check1->setChecked(false);
   during_block(block1, [&] {
     port_held = MeterLink::instance().port_open();
     w_->Timer2_Timer();
     w_->Timer3_Timer();
     w_->Command1_Click(0);
+    reading_taken = !w_->Command1[0]->isEnabled();
     w.Command3[0]->click();
     EXPECT_EQ(xb.TX(0x100, tp_float, 2).status, Status::busy);
     tried = true;
@@ -321,11 +325,17 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
   EXPECT_TRUE(tried);
   EXPECT_EQ(port_held, !network()) << "the serial port stays open through the fetch";
   EXPECT_FALSE(MeterLink::instance().port_open()) << "and is closed after it";
+  EXPECT_TRUE(reading_taken) << "the main window's press was kept, its button off";
   std::vector<std::string> want = {"page 1", "info", "page 1", "info"};
   for (int b = 0; b < 4; ++b) want.push_back("block " + std::to_string(6 + kBlock112 * b) + " 1680");
+  // The kept single reading follows the fetch: the page check and the live block.
+  for (const char* s : {"page 0", "block 0 2", "block 256 54"}) want.push_back(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wire().size() >= want.size() && !MeterWindow::link_busy(); }, 5000));
   EXPECT_EQ(wire(), want);
+  EXPECT_TRUE(w_->Command1[0]->isEnabled());
+  EXPECT_EQ(w_->log_row, 2);
   ASSERT_EQ(seam_->asked().size(), 2u);
-  EXPECT_EQ(seam_->asked()[0].text, "停止记录,失败！") << "the recording command was refused";
+  EXPECT_EQ(seam_->asked()[0].text, "停止记录,未发送！") << "the recording command could not be sent";
   EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(90)));
   expect_rows(w, 1, 90);
 }

@@ -135,19 +135,36 @@ TEST_P(SettingsWindow, OneRunAtATime) {
   frm_data::loaded()->close();
 }
 
-// "仪表设置" waits for no transaction: a modal window over a wait would hold it on the stack.
+// "仪表设置" during another window's transaction is kept, its button off, and opens the window
+// once that transaction has returned: a modal window over a wait would hold it on the stack.
 TEST_P(SettingsWindow, MainWindowOpensItOnlyWhenTheLinkIsFree) {
   qt().close();
   frm_data& data = frm_data::get(w_->model());
   sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
   meter().push_fault(slow);
-  bool opened = true;
+  bool opened = true, taken = false;
   QTimer::singleShot(100, &data, [&] {
     w_->CurtButton2->click();
     opened = frm_qt::loaded() != nullptr;
+    taken = !w_->CurtButton2->isEnabled();
   });
   EXPECT_TRUE(data.TX(0x100, tp_float, 2).ok);
   EXPECT_FALSE(opened);
+  EXPECT_TRUE(taken);
+  bool link_free = false;
+  QTimer poll;  // the modal window's own loop runs; it is closed from there
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (frm_qt* w = frm_qt::loaded(); w && w->isVisible()) {
+      opened = w->isModal();
+      link_free = !MeterWindow::link_busy();
+      w->close();
+    }
+  });
+  poll.start(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 3000));
+  poll.stop();
+  EXPECT_TRUE(link_free);
+  EXPECT_TRUE(w_->CurtButton2->isEnabled());
   data.close();
 
   QTimer::singleShot(100, [&] {

@@ -235,20 +235,43 @@ TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
   }
 }
 
-// The modal record and harmonics windows are not opened on top of a waiting reading.
-TEST_F(TessraMain, ModalWindowsRefusedWhileAReadingWaits) {
+// The modal record and harmonics windows are not opened on top of a waiting reading: the press
+// is kept, one for the window (a later one takes its place), and carried out after the reading.
+TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   meter().push_fault(on_block(sim::Fault::delay, kBlocks[0], 1, 400));
   bool busy = false;
+  bool record_taken = false, record_given_back = false, xb_taken = false;
   QTimer::singleShot(150, w_.get(), [&] {
     busy = MeterLink::instance().in_transaction();
     w_->Command1_Click(3);
+    record_taken = !w_->Command1[3]->isEnabled();
     w_->Command1_Click(5);
+    record_given_back = w_->Command1[3]->isEnabled();
+    xb_taken = !w_->Command1[5]->isEnabled();
   });
+  bool xb_opened = false, link_free = false;
+  QTimer poll;  // the modal window's own loop runs; it is closed from there
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (frm_xb* xb = frm_xb::loaded(); xb && xb->isVisible()) {
+      xb_opened = xb->isModal();
+      link_free = !MeterWindow::link_busy();
+      xb->close();
+    }
+  });
+  poll.start(20);
   read_once();
   EXPECT_TRUE(busy);
-  EXPECT_EQ(frm_data::loaded(), nullptr);
-  EXPECT_EQ(frm_xb::loaded(), nullptr);
+  EXPECT_TRUE(record_taken);
+  EXPECT_TRUE(record_given_back);
+  EXPECT_TRUE(xb_taken);
+  EXPECT_EQ(frm_xb::loaded(), nullptr) << "not on top of the reading";
   EXPECT_EQ(status(), "召测静态参数:成功!") << "the reading went on";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return xb_opened; }, 3000));
+  poll.stop();
+  EXPECT_TRUE(link_free);
+  EXPECT_EQ(frm_data::loaded(), nullptr) << "its press gave way to the later one";
+  EXPECT_TRUE(w_->Command1[3]->isEnabled());
+  EXPECT_TRUE(w_->Command1[5]->isEnabled());
   EXPECT_FALSE(MeterLink::instance().port_open()) << "closed after each transaction";
 
   // Patrol and "停止": the port is not left open.

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include "widgets/kept_presses.h"
 #include "widgets/loaded_windows.h"
 
 namespace meter {
@@ -70,6 +71,23 @@ bool MeterWindow::run_operation(const std::function<void()>& body) {
   return true;
 }
 
+bool MeterWindow::run_background(const std::function<void()>& body) {
+  if (KeptPresses::instance().pending()) return false;
+  background_ = true;
+  const bool ran = run_operation(body);
+  background_ = false;
+  return ran;
+}
+
+bool MeterWindow::take_press(QAbstractButton* button, std::function<void()> again, bool run_button) {
+  KeptPresses& kept = KeptPresses::instance();
+  if (!link_busy() && !kept.pending()) return true;
+  const MeterLink& link = MeterLink::instance();
+  const bool own_run = link.operation_owner() == this && !background_;
+  if (!(run_button && own_run) && !closing_) kept.keep(this, button, std::move(again));
+  return false;
+}
+
 void MeterWindow::abandon() {
   closing_ = true;
   if (routines_ > 0) MeterLink::instance().abort();
@@ -85,6 +103,7 @@ void MeterWindow::closeEvent(QCloseEvent* ev) {
     return;
   }
   if (!may_close()) return;
+  KeptPresses::instance().drop(this);
   note_unloaded(this);
   ev->accept();
 }

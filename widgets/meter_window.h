@@ -8,6 +8,7 @@
 #include "core/model.h"
 #include "link/link.h"
 
+class QAbstractButton;
 class QEventLoop;
 
 namespace meter {
@@ -42,6 +43,15 @@ class MeterWindow : public QWidget {
   // Runs body as one operation of this window: the patrol tick, the keep-alive and the other
   // windows are kept off the link meanwhile. Refused (body not run, false) while the link is busy.
   bool run_operation(const std::function<void()>& body);
+  // The patrol tick and the keep-alive: body as an operation of this window, skipped while the
+  // link is busy or a press is kept (the press goes first).
+  bool run_background(const std::function<void()>& body);
+  // A press of a button that starts a transaction: true to go on now. While a patrol tick, the
+  // keep-alive or another window's operation holds the link, or earlier presses wait, the press
+  // is kept and `again` carried out once the link is free. A press of the window's run button
+  // (`run_button`) during the window's own operation is turned away: a second run inside the
+  // first would interleave their transactions.
+  bool take_press(QAbstractButton* button, std::function<void()> again, bool run_button);
   bool routine_running() const { return routines_ > 0; }
   // The window is going: a routine touches it no more once its wait has returned.
   bool closing() const { return closing_; }
@@ -68,6 +78,7 @@ class MeterWindow : public QWidget {
   const Model& model_;
   const RoutineProfile routines_profile_;
   int routines_ = 0;
+  bool background_ = false;  // the operation under way is a patrol tick or the keep-alive
   bool closing_ = false;
   bool close_pending_ = false;
   QEventLoop* modal_loop_ = nullptr;
