@@ -1,0 +1,210 @@
+// Presses made while a patrol at delay 0 keeps the link busy, against the simulated meter paced
+// at 9600 baud: each is kept and carried out between two readings, the patrol goes on after it,
+// and no request of one operation falls between two of another.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "harmonics/frm_xb.h"
+#include "records/frm_data.h"
+#include "settings/frm_qt.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/qstring_print.h"
+#include "widgets/curt_button.h"
+
+using namespace meter;
+
+namespace {
+
+constexpr int kLive = 0x100;
+constexpr int kBaud = 9600;
+
+const Model& model_of(sim::Model m) { return m == sim::Model::korvin ? kKorvin : kVelmar; }
+
+bool live(const sim::Request& r) { return r.function == 3 && r.start == kLive; }
+
+class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<sim::Model> {
+ protected:
+  sim::Options options() const override {
+    sim::Options o = testsupport::sim_options(GetParam());
+    o.baud = kBaud;
+    return o;
+  }
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const char* folder = GetParam() == sim::Model::korvin ? "korvin" : "velmar";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(METER_SOURCE_DIR "/apps/%1/data.vts").arg(folder), dir_.filePath("data.vts")));
+    w_ = start(model_of(GetParam()));
+    MeterLink::instance().com_set[2] = kBaud;
+    ASSERT_TRUE(meter().set_records(10, 112));
+    w_->Check1->setChecked(true);
+    w_->Text3->setText("0");
+    w_->Command1_Click(0);
+    ASSERT_TRUE(w_->patrol_on());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live_reads() >= 4; }, 10000));
+  }
+  void TearDown() override {
+    if (w_ && w_->patrol_on()) w_->Command1_Click(0);
+    QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000);
+    for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded()),
+                       static_cast<QWidget*>(frm_qt::loaded())})
+      if (w) w->close();
+    MainWindowFixture::TearDown();
+  }
+
+  int live_reads() {
+    const auto r = meter().requests();
+    return int(std::count_if(r.begin(), r.end(), live));
+  }
+  // One reading's time as the patrol runs it: the median spacing of the live reads so far.
+  qint64 reading_ms() {
+    std::vector<qint64> gaps;
+    qint64 last = -1;
+    for (const sim::Request& r : meter().requests()) {
+      if (!live(r)) continue;
+      if (last >= 0) gaps.push_back(r.t_ms - last);
+      last = r.t_ms;
+    }
+    if (gaps.empty()) return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+  }
+  // Runs press `after_ms` into the wait of the next patrol reading, as a user's press lands.
+  void press_in_reading(int after_ms, std::function<void()> press) {
+    auto* once = new QObject(&MeterLink::instance());
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, after_ms, press] {
+      const QByteArray& tx = MeterLink::instance().tx_buf();
+      if (tx.size() < 4 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != kLive) return;
+      once->deleteLater();
+      QTimer::singleShot(after_ms, press);
+    });
+  }
+  // Since the last clear: the operation's requests (all but live reads) come in one run, with no
+  // reading between them, and the patrol reads again afterwards.
+  void expect_one_run(const char* what) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MeterWindow::link_busy() && live_reads() >= 2; }, 10000)) << what;
+    const auto reqs = meter().requests();
+    std::vector<size_t> op;
+    for (size_t k = 0; k < reqs.size(); ++k)
+      if (!live(reqs[k])) op.push_back(k);
+    ASSERT_FALSE(op.empty()) << what << ": nothing of the operation went out";
+    for (size_t k = op.front(); k <= op.back(); ++k)
+      EXPECT_FALSE(live(reqs[k])) << what << ": a patrol reading inside the operation at request " << k;
+    const int before = live_reads();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << what << ": the patrol goes on";
+  }
+};
+
+// "仪表设置" opens the modal settings window, at whatever point of a reading it is pressed, within one
+// reading's time and 100 ms; the patrol reads on while it is open and after it closed.
+TEST_P(KeptPress, SettingsWindowOpensDuringAPatrol) {
+  const qint64 bound = reading_ms() + 100;
+  ASSERT_GT(bound, 100);
+  int opened = 0;
+  qint64 slowest = 0;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    QElapsedTimer since;
+    qint64 took = -1;
+    bool taken = false;
+    int reads_while_open = -1;
+    QTimer poll;  // inside the modal window's loop: records the time, lets the patrol read, closes it
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      frm_qt* qt = frm_qt::loaded();
+      if (!qt || !qt->isVisible()) return;
+      if (took < 0) {
+        took = since.elapsed();
+        reads_while_open = live_reads();
+      }
+      if (live_reads() >= reads_while_open + 2 || since.elapsed() > took + 3000) qt->close();
+    });
+    poll.start(2);
+    press_in_reading(13 * i, [&] {
+      since.start();
+      w_->CurtButton2->click();
+      taken = taken || !w_->CurtButton2->isEnabled();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return took >= 0 && !frm_qt::loaded(); }, 5000));
+    poll.stop();
+    opened += took >= 0;
+    slowest = std::max(slowest, took);
+    EXPECT_LE(took, bound) << "opened " << took << " ms after the press";
+    EXPECT_GE(live_reads(), reads_while_open + 2) << "the patrol reads while the window is open";
+    EXPECT_TRUE(w_->CurtButton2->isEnabled());
+  }
+  EXPECT_EQ(opened, 10);
+  std::printf("opened 10 of 10, the slowest %lld ms after its press (bound %lld ms)\n", (long long)slowest,
+              (long long)bound);
+  EXPECT_TRUE(w_->patrol_on());
+  const int before = live_reads();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << "the patrol goes on";
+}
+
+// The settings window's "召测" and "设置", and the record and harmonics fetches, pressed while a patrol
+// reading waits: each runs once the reading has returned, as one run on the wire.
+TEST_P(KeptPress, WindowsRunDuringAPatrol) {
+  struct Case {
+    const char* what;
+    std::function<QAbstractButton*()> button;
+    std::function<bool()> done;  // the run's closing box has been shown
+  };
+  auto box = [this](const QString& prefix) {
+    for (const auto& a : seam_->asked())
+      if (a.text.startsWith(prefix)) return true;
+    return false;
+  };
+  auto settings = [this]() -> frm_qt& {
+    frm_qt& qt = frm_qt::load(w_->model());
+    qt.show();
+    return qt;
+  };
+  auto records = [this]() -> frm_data& {
+    frm_data& d = frm_data::get(w_->model());
+    d.show();
+    return d;
+  };
+  auto harmonics = [this]() -> frm_xb& {
+    frm_xb& xb = frm_xb::load(w_->model());
+    xb.show();
+    return xb;
+  };
+  const Case cases[] = {
+      {"召测", [&] { return settings().CurtButton1[0]; }, [&] { return box("成功!"); }},
+      {"设置", [&] { return settings().CurtButton1[1]; }, [&] { return !seam_->asked().empty(); }},
+      {"record fetch", [&] { return records().Command1[0]; }, [&] { return box("召测数据：10"); }},
+      {"harmonics fetch", [&] { return harmonics().Command1; }, [&] { return box("召测波形曲线:成功!"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QAbstractButton* b = c.button();
+    seam_->clear();
+    bool taken = false;
+    press_in_reading(20, [&] {
+      meter().clear_requests();
+      b->click();
+      taken = !b->isEnabled();
+    });
+    ASSERT_TRUE(QTest::qWaitFor(c.done, 30000)) << "the run ended";
+    EXPECT_TRUE(taken) << "kept while the reading waited";
+    EXPECT_TRUE(b->isEnabled());
+    expect_one_run(c.what);
+    for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded()),
+                       static_cast<QWidget*>(frm_qt::loaded())})
+      if (w) w->close();
+  }
+  EXPECT_TRUE(w_->patrol_on());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, KeptPress, ::testing::Values(sim::Model::velmar, sim::Model::korvin),
+                         testsupport::model_param_name);
+
+}  // namespace
