@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
+#include "tests/support/cost.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/curt_button.h"
@@ -44,6 +47,14 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
     const char* folder = GetParam() == sim::Model::korvin ? "korvin" : "velmar";
     ASSERT_TRUE(QFile::copy(QStringLiteral(METER_SOURCE_DIR "/apps/%1/data.vts").arg(folder), dir_.filePath("data.vts")));
     w_ = start(model_of(GetParam()));
+    clock_.start();
+    // Each live reading's span on the link, so a press can be measured against its reading.
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, &watch_, [this] {
+      if (live_tx()) readings_.push_back({clock_.elapsed(), -1});
+    });
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_finished, &watch_, [this] {
+      if (live_tx() && !readings_.empty()) readings_.back().second = clock_.elapsed();
+    });
     MeterLink::instance().com_set[2] = kBaud;
     ASSERT_TRUE(meter().set_records(10, 112));
     w_->Check1->setChecked(true);
@@ -53,6 +64,7 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
     ASSERT_TRUE(QTest::qWaitFor([&] { return live_reads() >= 4; }, 10000));
   }
   void TearDown() override {
+    QObject::disconnect(&MeterLink::instance(), nullptr, &watch_, nullptr);
     if (w_ && w_->patrol_on()) w_->Command1_Click(0);
     QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000);
     for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded()),
@@ -61,29 +73,26 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
     MainWindowFixture::TearDown();
   }
 
+  static bool live_tx() {
+    const QByteArray& tx = MeterLink::instance().tx_buf();
+    return tx.size() >= 4 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == kLive;
+  }
+  // How long the reading under way at `at` (clock_) took; 0 when none was.
+  qint64 reading_at(qint64 at) const {
+    for (const auto& [from, to] : readings_)
+      if (from <= at && to >= at) return to - from;
+    return 0;
+  }
+
   int live_reads() {
     const auto r = meter().requests();
     return int(std::count_if(r.begin(), r.end(), live));
-  }
-  // One reading's time as the patrol runs it: the median spacing of the live reads so far.
-  qint64 reading_ms() {
-    std::vector<qint64> gaps;
-    qint64 last = -1;
-    for (const sim::Request& r : meter().requests()) {
-      if (!live(r)) continue;
-      if (last >= 0) gaps.push_back(r.t_ms - last);
-      last = r.t_ms;
-    }
-    if (gaps.empty()) return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
   }
   // Runs press `after_ms` into the wait of the next patrol reading, as a user's press lands.
   void press_in_reading(int after_ms, std::function<void()> press) {
     auto* once = new QObject(&MeterLink::instance());
     QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, after_ms, press] {
-      const QByteArray& tx = MeterLink::instance().tx_buf();
-      if (tx.size() < 4 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != kLive) return;
+      if (!live_tx()) return;
       once->deleteLater();
       QTimer::singleShot(after_ms, press);
     });
@@ -102,19 +111,21 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
     const int before = live_reads();
     EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << what << ": the patrol goes on";
   }
+
+  QObject watch_;
+  QElapsedTimer clock_;
+  std::vector<std::pair<qint64, qint64>> readings_;  // start and end of each live reading
 };
 
 // "仪表设置" opens the modal settings window, at whatever point of a reading it is pressed, within one
 // reading's time and 100 ms; the patrol reads on while it is open and after it closed.
 TEST_P(KeptPress, SettingsWindowOpensDuringAPatrol) {
-  const qint64 bound = reading_ms() + 100;
-  ASSERT_GT(bound, 100);
   int opened = 0;
-  qint64 slowest = 0;
+  qint64 slowest = 0, slowest_bound = 0;
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     QElapsedTimer since;
-    qint64 took = -1;
+    qint64 took = -1, pressed_at = 0;
     bool taken = false;
     int reads_while_open = -1;
     QTimer poll;  // inside the modal window's loop: records the time, lets the patrol read, closes it
@@ -130,20 +141,28 @@ TEST_P(KeptPress, SettingsWindowOpensDuringAPatrol) {
     poll.start(2);
     press_in_reading(13 * i, [&] {
       since.start();
+      pressed_at = clock_.elapsed();
       w_->CurtButton2->click();
       taken = taken || !w_->CurtButton2->isEnabled();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return took >= 0 && !frm_qt::loaded(); }, 5000));
     poll.stop();
     opened += took >= 0;
-    slowest = std::max(slowest, took);
+    const qint64 reading = reading_at(pressed_at);
+    EXPECT_GT(reading, 0) << "pressed while a reading waited";
+    // The sanitizer build's window set-up is dearer, not its wait.
+    const qint64 bound = reading + 100 * testsupport::kCostScale;
     EXPECT_LE(took, bound) << "opened " << took << " ms after the press";
+    if (took > slowest) {
+      slowest = took;
+      slowest_bound = bound;
+    }
     EXPECT_GE(live_reads(), reads_while_open + 2) << "the patrol reads while the window is open";
     EXPECT_TRUE(w_->CurtButton2->isEnabled());
   }
   EXPECT_EQ(opened, 10);
-  std::printf("opened 10 of 10, the slowest %lld ms after its press (bound %lld ms)\n", (long long)slowest,
-              (long long)bound);
+  std::printf("opened %d of 10, the slowest %lld ms after its press (its reading + 100 ms: %lld ms)\n", opened,
+              (long long)slowest, (long long)slowest_bound);
   EXPECT_TRUE(w_->patrol_on());
   const int before = live_reads();
   EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << "the patrol goes on";
