@@ -55,7 +55,14 @@ void param_row(Map map, const SettingsMap& m, const ParamRow& row, FuzzedDataPro
   if (row.kind == RowKind::list16) {
     const std::optional<uint16_t> v = reply_word(reply);
     const BoxRead r = read_list16(row, v);
-    if (r.act != BoxRead::Act::select) return;
+    if (r.act != BoxRead::Act::select) {
+      // A code without an entry goes back as the word read.
+      FUZZ_CHECK(v && r.read);
+      const RowWrites w = korvin_param_writes(row, {-1, r.text, r.read});
+      check_writes(map, w);
+      FUZZ_CHECK(w.writes.at(0).data == word_bytes(*v));
+      return;
+    }
     const RowWrites w = korvin_param_writes(row, {r.index, row.entries[r.index], std::nullopt});
     check_writes(map, w);
     if (v && *v <= list16_last_code) FUZZ_CHECK(w.writes.at(0).data == word_bytes(*v));
@@ -66,9 +73,10 @@ void param_row(Map map, const SettingsMap& m, const ParamRow& row, FuzzedDataPro
   BoxState box;
   if (r.act == BoxRead::Act::refuse) {
     FUZZ_CHECK(!refusal_text(row_label(row.caption), r.value).isEmpty());
-    return;
-  }
-  if (r.act == BoxRead::Act::select) {
+    FUZZ_CHECK(r.read.has_value() == words.has_value());
+    if (!words) return;
+    box = {-1, r.text, r.read};  // the words the box could not show go back as they came
+  } else if (r.act == BoxRead::Act::select) {
     box = {r.index, row.entries[r.index], std::nullopt};
   } else {
     FUZZ_CHECK(r.read.has_value() == words.has_value());
@@ -90,15 +98,21 @@ void alarm_row(Map map, const SettingsMap& m, const AlarmRow& row, FuzzedDataPro
   const Words upper = reply_words(reply_of(in));
   const Words lower = reply_words(reply_of(in));
   const BoxRead e = read_enable(enable);
-  if (e.act != BoxRead::Act::select) return;
+  if (e.act != BoxRead::Act::select && !e.read) return;
   const BoxRead u = read_limit(upper);
   const BoxRead l = read_limit(lower);
   BoxState up{-1, u.text, u.read}, low{-1, l.text, l.read};
   if (in.ConsumeBool()) low.text = QString::fromUtf8(in.ConsumeRandomLengthString(64));
-  const RowWrites w = alarm_writes(m.rules, row, e.index, up, low);
+  // A state the box could not take: the box keeps the one it had and the words read.
+  const int state = e.act == BoxRead::Act::select ? e.index : in.ConsumeIntegralInRange(0, 2);
+  const RowWrites w = alarm_writes(m.rules, row, state, up, low, e.read);
   check_writes(map, w);
   if (!w.ok()) return;
-  FUZZ_CHECK(w.writes.size() == 3 && w.writes[0].value == e.index);
+  FUZZ_CHECK(w.writes.size() == 3);
+  if (e.read)
+    FUZZ_CHECK(w.writes[0].data == bytes_of(*enable));
+  else
+    FUZZ_CHECK(w.writes[0].value == e.index);
   if (upper) FUZZ_CHECK(w.writes[1].data == bytes_of(*upper));
   if (lower && low.text == l.text) FUZZ_CHECK(w.writes[2].data == bytes_of(*lower));
 }

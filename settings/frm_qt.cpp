@@ -151,7 +151,9 @@ void frm_qt::build_alarm_rows(const SettingsForm& form) {
 
     EnableBox* enable = slot(Check1, size_t(i)) = new EnableBox(Frame2);
     const QRect c = Label3->cell(int(k) + 1, 1).translated(at);
-    enable->setGeometry(c.center().x() - twips(kCheckW) / 2 + 1, c.y() + 1, twips(kCheckW), box_h);
+    // The box stands in the middle of its cell; a number read beside it has the rest of the cell.
+    const int enable_x = c.center().x() - twips(kCheckW) / 2 + 1;
+    enable->setGeometry(enable_x, c.y() + 1, c.right() - enable_x, box_h);
     fit(slot(Text1, size_t(i)) = new LimitBox(Frame2), 2);
     fit(slot(Text1, size_t(kLowerLimit + i)) = new LimitBox(Frame2), 3);
   }

@@ -51,10 +51,10 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
 
   // Two registers at addr as tp_int32 or tp_float; a failure counts in err_count.
   QtValue TX(int32_t addr, uint8_t tp);
-  // Before each write while err_count stands at 5, 11, 17... the user is asked whether to go on.
+  // v in the form the program's rule gives the kind (the map's `WriteRules::of_kind`), sent
+  // through the window's request. Before each write while err_count stands at 5, 11, 17... the
+  // user is asked whether to go on. A v that cannot travel fails with a description, unsent.
   SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) override;
-  // One write of the settings run, under the same question and count as TX_set.
-  SetResult TX_set(const ValueWrite& w);
   // The six characters at addr, one attempt; "  " when they cannot be read. Not counted.
   QString para_call(uint8_t addr);
 
@@ -95,7 +95,9 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   virtual QString write_more() { return {}; }
 
   explicit frm_qt(const Model& model);
-  // Sends the writes of one row; the description of an error that ends the run, or empty.
+  // Sends the writes of one row, each under the question and count of TX_set; the description
+  // of an error that ends the run, or empty. A row that cannot travel ends the run unless the
+  // user has chosen to stop.
   QString send(const RowWrites& w);
 
  private:
@@ -109,7 +111,9 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   void start_state();
 
   SetResult guarded(const std::function<SetResult()>& send);
+  SetResult transmit(const ValueWrite& w);  // unguarded
   void status(const QString& text);
+  QString read_end(int unshown) const;  // the read's closing text
 
   const SettingsMap& map_;
 };

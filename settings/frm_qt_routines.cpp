@@ -41,15 +41,16 @@ SetResult frm_qt::guarded(const std::function<SetResult()>& send) {
 }
 
 SetResult frm_qt::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) {
-  return guarded([&] { return MeterWindow::TX_set(kind, hi, lo, v); });
+  const uint16_t reg = uint16_t(hi << 8 | lo);
+  const RowWrites w = encode(QStringLiteral("寄存器 %1").arg(reg), reg, map_.rules.of_kind(kind),
+                             {v, true, QStringLiteral("数值 %1").arg(v)});
+  return guarded([&] { return w.ok() ? transmit(w.writes.front()) : SetResult{false, w.error, Status::error}; });
 }
 
-SetResult frm_qt::TX_set(const ValueWrite& w) {
-  return guarded([&] {
-    const std::optional<QByteArray> frame = request(w);
-    if (!frame) return SetResult{false, link_error::bad_argument, Status::error};
-    return MeterLink::instance().write_frame(*frame, wr_reply_len, profile());
-  });
+SetResult frm_qt::transmit(const ValueWrite& w) {
+  const std::optional<QByteArray> frame = request(w);
+  if (!frame) return SetResult{false, link_error::bad_argument, Status::error};
+  return MeterLink::instance().write_frame(*frame, wr_reply_len, profile());
 }
 
 std::optional<QByteArray> frm_qt::request(const ValueWrite& w) const {

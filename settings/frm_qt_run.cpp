@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QStringList>
 
 #include "settings/frm_qt.h"
 #include "settings/value_boxes.h"
@@ -58,10 +59,13 @@ QString frm_qt::yb_call() {
   status(QStringLiteral("召测:"));
   err_count = 0;
   int n = 0;
+  int unshown = 0;  // values read that their boxes cannot show
   for (const AlarmRow& a : map_.alarms) {
     const BoxRead enable = read_enable(TX(a.reg, tp_int32).words);
-    if (!Check1[a.row]->take(enable) && map_.refusal_ends_read)
-      return refusal_text(a.caption + QStringLiteral("使能"), enable.value);
+    if (!Check1[a.row]->take(enable)) {
+      if (map_.refusal_ends_read) return refusal_text(a.caption + QStringLiteral("使能"), enable.value);
+      unshown += enable.read.has_value();
+    }
     Text1[a.row]->take(read_limit(TX(a.reg + 2, tp_float).words));
     Text1[kLowerLimit + a.row]->take(read_limit(TX(a.reg + 4, tp_float).words));
     status(read_count(++n));
@@ -70,23 +74,36 @@ QString frm_qt::yb_call() {
   for (const ParamRow& p : map_.params) {
     if (map_.reads(p.kind)) {
       const BoxRead r = read_row(p);
-      if (!Combo2[p.row - 11]->take(r) && map_.refusal_ends_read) return refusal_text(row_label(p.caption), r.value);
+      if (!Combo2[p.row - 11]->take(r)) {
+        if (map_.refusal_ends_read) return refusal_text(row_label(p.caption), r.value);
+        unshown += r.read.has_value();
+      }
     }
     status(read_count(++n));
   }
   read_more();
-  msg_ok(this, err_count == 0 ? QStringLiteral("成功!") : QStringLiteral("召测参数：%1个参数失败!").arg(err_count));
+  msg_ok(this, read_end(unshown));
   Label2[1]->hide();
   return {};
+}
+
+// Values that no box can show are no failure: their count has a line of its own.
+QString frm_qt::read_end(int unshown) const {
+  if (err_count == 0 && unshown == 0) return QStringLiteral("成功!");
+  QStringList lines;
+  if (err_count != 0) lines << QStringLiteral("召测参数：%1个参数失败!").arg(err_count);
+  if (unshown > 0) lines << QStringLiteral("召测参数：%1个参数无法显示!").arg(unshown);
+  return lines.join(u'\n');
 }
 
 RowWrites frm_qt::row_writes(const ParamRow& row, const BoxState& box) { return param_writes(map_.rules, row, box); }
 
 // A row that cannot travel sends nothing; a write that could not be carried out ends the run.
+// The question and a stop the user chose come first, as before any write.
 QString frm_qt::send(const RowWrites& w) {
-  if (!w.ok()) return w.error;
+  if (!w.ok()) return guarded([&] { return SetResult{false, w.error, Status::error}; }).error;
   for (const ValueWrite& v : w.writes) {
-    const SetResult r = TX_set(v);
+    const SetResult r = guarded([&] { return transmit(v); });
     if (!r.ok && !r.error.isEmpty()) return r.error;
   }
   return {};
@@ -100,7 +117,7 @@ QString frm_qt::yb_sz() {
   for (const AlarmRow& a : map_.alarms) {
     if (checked(Check2[a.row])) {
       const RowWrites w = alarm_writes(map_.rules, a, Check1[a.row]->state(), Text1[a.row]->state(),
-                                       Text1[kLowerLimit + a.row]->state());
+                                       Text1[kLowerLimit + a.row]->state(), Check1[a.row]->kept());
       if (const QString error = send(w); !error.isEmpty()) return error;
       ++n;
     }

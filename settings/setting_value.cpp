@@ -41,21 +41,42 @@ QString range_text(Form form) {
 
 RowWrites one(ValueWrite w) { return {{std::move(w)}, {}}; }
 
+std::optional<QByteArray> data_of(const Words& w) {
+  if (!w) return std::nullopt;
+  return bytes_of(*w);
+}
+
 BoxRead show_float(const Words& w) {
   if (!w) return {BoxRead::Act::show, -1, QStringLiteral("0"), std::nullopt, 0};
   const QString text = fmt(double(float_of(*w)), QStringLiteral("#########0.0#"));
-  return {BoxRead::Act::show, -1, text, ReadBack{text, *w}, 0};
+  return {BoxRead::Act::show, -1, text, ReadBack{text, bytes_of(*w)}, 0};
 }
 
 BoxRead show_long(const Words& w) {
   if (!w) return {BoxRead::Act::show, -1, QStringLiteral("0"), std::nullopt, 0};
   const QString text = QString::number(long_of(*w));
-  return {BoxRead::Act::show, -1, text, ReadBack{text, *w}, 0};
+  return {BoxRead::Act::show, -1, text, ReadBack{text, bytes_of(*w)}, 0};
 }
 
-BoxRead select_or_refuse(std::optional<int> index, int64_t value) {
+BoxRead select_or_refuse(std::optional<int> index, int64_t value, const Words& w) {
   if (index) return {BoxRead::Act::select, *index, {}, std::nullopt, 0};
-  return {BoxRead::Act::refuse, -1, {}, std::nullopt, value};
+  return refused(value, data_of(w));
+}
+
+// The words a read left, as the write of their register: the same bytes, whatever they hold.
+std::optional<ValueWrite> words_back(uint16_t reg, WriteRule rule, const QByteArray& data) {
+  if (data.size() != (rule.form == Form::int16 ? 2 : 4)) return std::nullopt;
+  if (data.size() == 2) return ValueWrite{reg, rule.kind, double(uint8_t(data[0]) << 8 | uint8_t(data[1])), data};
+  ValBuf b;
+  std::memcpy(b.data(), data.constData(), 4);
+  const double v = rule.form == Form::float32 ? double(float_of(b)) : double(long_of(b));
+  return ValueWrite{reg, rule.kind, v, data};
+}
+
+// The box still shows what the read left in it.
+std::optional<ValueWrite> unchanged(uint16_t reg, WriteRule rule, const BoxState& box) {
+  if (!box.read || box.read->text != box.text) return std::nullopt;
+  return words_back(reg, rule, box.read->data);
 }
 
 }  // namespace
@@ -77,9 +98,15 @@ uint8_t read_type(RowKind kind) {
   return tp_int32;
 }
 
+BoxRead refused(int64_t value, const std::optional<QByteArray>& data) {
+  const QString text = QString::number(value);
+  return {BoxRead::Act::refuse, -1, text, data ? std::optional<ReadBack>(ReadBack{text, *data}) : std::nullopt,
+          value};
+}
+
 BoxRead read_enable(const Words& w) {
   const int64_t v = w ? long_of(*w) : 0;
-  return select_or_refuse(v >= 0 && v <= 2 ? std::optional<int>(int(v)) : std::nullopt, v);
+  return select_or_refuse(v >= 0 && v <= 2 ? std::optional<int>(int(v)) : std::nullopt, v, w);
 }
 
 BoxRead read_limit(const Words& w) { return show_float(w); }
@@ -89,11 +116,11 @@ BoxRead read_param(const ParamRow& row, const Words& w) {
   switch (row.kind) {
     case RowKind::real: return show_float(w);
     case RowKind::integer: return show_long(w);
-    case RowKind::math_item: return select_or_refuse(math_item_pick(row.entries, v), v);
+    case RowKind::math_item: return select_or_refuse(math_item_pick(row.entries, v), v, w);
     case RowKind::list:
     case RowKind::list16: break;
   }
-  return select_or_refuse(list_pick(row.entries, v), v);
+  return select_or_refuse(list_pick(row.entries, v), v, w);
 }
 
 QString refusal_text(const QString& label, int64_t value) {
@@ -135,19 +162,18 @@ RowWrites encode(const QString& label, uint16_t reg, WriteRule rule, const Taken
 }
 
 RowWrites box_write(const QString& label, uint16_t reg, WriteRule rule, const BoxState& box) {
-  if (box.read && box.read->text == box.text && rule.form != Form::int16) {
-    const ValBuf& raw = box.read->raw;
-    const double v = rule.form == Form::float32 ? double(float_of(raw)) : double(long_of(raw));
-    return one({reg, rule.kind, v, bytes_of(raw)});
-  }
+  if (const std::optional<ValueWrite> w = unchanged(reg, rule, box)) return one(*w);
   return encode(label, reg, rule, taken_text(box.text));
 }
 
 RowWrites alarm_writes(const WriteRules& rules, const AlarmRow& row, int enable, const BoxState& upper,
-                       const BoxState& lower) {
+                       const BoxState& lower, const std::optional<ReadBack>& enable_kept) {
+  const std::optional<ValueWrite> kept = enable_kept ? words_back(row.reg, rules.enable, enable_kept->data)
+                                                     : std::nullopt;
   const RowWrites parts[] = {
-      encode(row.caption + QStringLiteral("使能"), row.reg, rules.enable,
-             {double(enable), true, QStringLiteral("状态 %1").arg(enable)}),
+      kept ? one(*kept)
+           : encode(row.caption + QStringLiteral("使能"), row.reg, rules.enable,
+                    {double(enable), true, QStringLiteral("状态 %1").arg(enable)}),
       box_write(row.caption + QStringLiteral("上限值"), uint16_t(row.reg + 2), rules.limit, upper),
       box_write(row.caption + QStringLiteral("下限值"), uint16_t(row.reg + 4), rules.limit, lower)};
   RowWrites out;
@@ -163,7 +189,9 @@ RowWrites param_writes(const WriteRules& rules, const ParamRow& row, const BoxSt
   const QString label = row_label(row.caption);
   switch (row.kind) {
     case RowKind::list:
-    case RowKind::list16: return encode(label, row.reg, rule, taken_index(box.index));
+    case RowKind::list16:
+      if (const std::optional<ValueWrite> w = unchanged(row.reg, rule, box)) return one(*w);
+      return encode(label, row.reg, rule, taken_index(box.index));
     case RowKind::real:
     case RowKind::integer:
     case RowKind::math_item: break;

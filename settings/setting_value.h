@@ -21,10 +21,10 @@ Words reply_words(QByteArrayView reply);
 uint8_t read_type(RowKind kind);
 
 // A box's text as a read left it, with the registers behind it, so that an unchanged box
-// writes the meter's own words back and not its rounded display.
+// writes the meter's own words back and not its rounded display, nor an entry it could not show.
 struct ReadBack {
   QString text;
-  ValBuf raw;
+  QByteArray data;  // the registers' bytes as they came, high first: 4 for two registers, 2 for one
 };
 
 // What a read does to a box. A failed read gives the box 0, as the meter's 0 would.
@@ -32,10 +32,14 @@ struct BoxRead {
   enum class Act : uint8_t { select, show, refuse };
   Act act = Act::show;
   int index = -1;                // select: the list entry, or an enable box's check state
-  QString text;                  // show: the text
-  std::optional<ReadBack> read;  // show: the words behind the text, when the read came back
-  int64_t value = 0;             // refuse: the number the box cannot take (selection stays)
+  QString text;                  // show: the text; refuse: the number read
+  std::optional<ReadBack> read;  // show, refuse: the words behind the text, when the read came back
+  int64_t value = 0;             // refuse: the number the box cannot take
 };
+
+// A value its box cannot take. When the read came back the box keeps its words, shows the number
+// and no entry; without them (a failed read) the box stays as it was.
+BoxRead refused(int64_t value, const std::optional<QByteArray>& data);
 
 BoxRead read_enable(const Words& w);  // `Check1`: 0 clear, 1 checked, 2 greyed
 BoxRead read_limit(const Words& w);   // limit field: the float as "#########0.0#"
@@ -50,7 +54,8 @@ QString row_label(const QString& caption);
 struct BoxState {
   int index = -1;  // selected entry, −1 when none
   QString text;
-  std::optional<ReadBack> read;  // what the last read left in it
+  // What the last read left in it; a list box keeps it only while the user leaves it alone.
+  std::optional<ReadBack> read;
 };
 
 // One write of the settings run.
@@ -83,8 +88,9 @@ RowWrites encode(const QString& label, uint16_t reg, WriteRule rule, const Taken
 // A text box: its read words when its text is unchanged since the read, else its number.
 RowWrites box_write(const QString& label, uint16_t reg, WriteRule rule, const BoxState& box);
 
+// enable_kept: a state the enable box could not take, while the user has not clicked the box.
 RowWrites alarm_writes(const WriteRules& rules, const AlarmRow& row, int enable, const BoxState& upper,
-                       const BoxState& lower);
+                       const BoxState& lower, const std::optional<ReadBack>& enable_kept = std::nullopt);
 RowWrites param_writes(const WriteRules& rules, const ParamRow& row, const BoxState& box);
 
 // `wr_frame` of a two-register write; nothing for a one-register write or a bad slave address.

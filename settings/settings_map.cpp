@@ -41,6 +41,12 @@ WriteRule WriteRules::of(RowKind kind) const {
   return list;
 }
 
+WriteRule WriteRules::of_kind(int16_t kind) const {
+  for (const WriteRule& r : {enable, limit, list, real, integer, math_item, list16})
+    if (r.kind == kind) return r;
+  return {kind, other};
+}
+
 QString reg_tag(const ParamRow& row) { return QString::number(row.reg); }
 
 BoxStart start_box(const ParamRow& row) {
@@ -118,7 +124,7 @@ const SettingsMap& velmar_settings_map() {
     m.refusal_ends_read = false;
     // `TX_set`: kind 1 a 32-bit integer, any other kind a float.
     const WriteRule int32{1, Form::int32}, float32{2, Form::float32};
-    m.rules = {int32, float32, int32, float32, int32, int32, int32};
+    m.rules = {int32, float32, int32, float32, int32, int32, int32, Form::float32};
     return m;
   }();
   return map;

@@ -31,7 +31,10 @@ struct WriteRule {
 struct WriteRules {
   WriteRule enable, limit;  // alarm rows
   WriteRule list, real, integer, math_item, list16;
+  Form other;  // a write kind that no rule above names
   WriteRule of(RowKind kind) const;
+  // The window's `TX_set` rule: the form that a write of this kind takes on the wire.
+  WriteRule of_kind(int16_t kind) const;
 };
 
 struct AlarmRow {

@@ -21,20 +21,30 @@ ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), ro
   if (row.entries.isEmpty())
     setStyleSheet(QStringLiteral("QComboBox { padding-right: 0px; } QComboBox::drop-down { width: 0px; border: none; }"
                                  "QComboBox::down-arrow { image: none; width: 0px; }"));
-  // A typed text is no entry of the list: a list row then writes -1.
+  // A typed text is no entry of the list: a list row then writes -1, not the words read.
   connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    read_.reset();
     if (currentIndex() < 0) return;
     const int cursor = lineEdit()->cursorPosition();
     setCurrentIndex(-1);
     setEditText(text);
     lineEdit()->setCursorPosition(cursor);
   });
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && !edit_field(row_.kind)) read_.reset();  // an entry replaces the words read
+    show_start();
+  });
+}
+
+void ValueBox::show_start() {
+  if (isEditable()) lineEdit()->setCursorPosition(0);
 }
 
 void ValueBox::start() {
   const BoxStart s = start_box(row_);
   setCurrentIndex(s.index);
   if (s.index < 0 && isEditable()) setEditText(s.text);
+  show_start();
   read_.reset();
 }
 
@@ -47,15 +57,28 @@ bool ValueBox::take(const BoxRead& r) {
     case BoxRead::Act::show:
       if (edit_field(row_.kind)) {
         setEditText(r.text);
+        show_start();
         read_ = r.read;
       }
       return true;
-    case BoxRead::Act::refuse: break;
+    case BoxRead::Act::refuse:
+      if (!r.read) break;
+      setCurrentIndex(-1);
+      if (isEditable())
+        setEditText(r.text);
+      else
+        setPlaceholderText(r.text);  // shown while no entry is selected
+      show_start();
+      read_ = r.read;
+      break;
   }
   return false;
 }
 
-BoxState ValueBox::state() const { return {currentIndex(), currentText(), read_}; }
+BoxState ValueBox::state() const {
+  const QString text = currentIndex() < 0 && !isEditable() ? placeholderText() : currentText();
+  return {currentIndex(), text, read_};
+}
 
 LimitBox::LimitBox(QWidget* parent) : QLineEdit(parent) {}
 
@@ -69,10 +92,20 @@ BoxState LimitBox::state() const { return {-1, text(), read_}; }
 EnableBox::EnableBox(QWidget* parent) : QCheckBox(parent) {}
 
 bool EnableBox::take(const BoxRead& r) {
-  if (r.act != BoxRead::Act::select) return false;
+  if (r.act != BoxRead::Act::select) {
+    if (r.read) keep(r.read);
+    return false;
+  }
   static constexpr Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
   setCheckState(states[r.index]);
+  keep(std::nullopt);
   return true;
+}
+
+void EnableBox::keep(const std::optional<ReadBack>& read) {
+  kept_ = read;
+  setText(read ? read->text : QString());
+  setToolTip(text());
 }
 
 int EnableBox::state() const {
@@ -84,6 +117,9 @@ int EnableBox::state() const {
   return 0;
 }
 
-void EnableBox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+void EnableBox::nextCheckState() {
+  keep(std::nullopt);
+  setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
 
 }  // namespace meter

@@ -18,11 +18,14 @@ class ValueBox : public QComboBox {
  public:
   ValueBox(const ParamRow& row, QWidget* parent);
   void start();  // as the load step leaves it
-  // False when the box cannot take the value (its selection stays).
+  // False when the box cannot take the value. With the words read it then shows no entry and the
+  // number, and keeps the words for the write until an entry is selected or the user types;
+  // without them (a failed read) it stays as it was.
   bool take(const BoxRead& r);
   BoxState state() const;
 
  private:
+  void show_start();  // a text wider than the box shows its start
   const ParamRow& row_;
   std::optional<ReadBack> read_;
 };
@@ -45,11 +48,18 @@ class EnableBox : public QCheckBox {
   Q_OBJECT
  public:
   explicit EnableBox(QWidget* parent);
+  // False when the value is no state. With the words read the box then keeps its state, shows
+  // the number beside it and keeps the words for the write until the user clicks it.
   bool take(const BoxRead& r);
   int state() const;
+  const std::optional<ReadBack>& kept() const { return kept_; }
 
  protected:
   void nextCheckState() override;
+
+ private:
+  void keep(const std::optional<ReadBack>& read);
+  std::optional<ReadBack> kept_;
 };
 
 }  // namespace meter

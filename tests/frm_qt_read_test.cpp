@@ -72,27 +72,30 @@ TEST_P(SettingsRead, FullReadFillsTheWindow) {
 
 TEST_P(SettingsRead, GreyedEnableBoxAndValuesABoxCannotTake) {
   meter().set_long(134, 2);  // alarm row 1 greyed
-  meter().set_long(140, 3);  // not a check state: row 2 stays as it was
+  meter().set_long(140, 3);  // not a check state: row 2 keeps its state and shows the number
   qt().Check1[2]->setCheckState(Qt::Checked);
-  meter().set_long(64, 5);  // a two-entry list
+  meter().set_long(64, 5);  // a two-entry list: no entry, the number as its text
   box(12).setCurrentIndex(1);
   read();
   EXPECT_EQ(qt().Check1[1]->checkState(), Qt::PartiallyChecked);
   EXPECT_EQ(qt().Check1[2]->checkState(), Qt::Checked);
-  EXPECT_EQ(box(12).currentIndex(), 1) << "keeps its selection";
-  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"}) << "counted as no failure";
+  EXPECT_EQ(qt().Check1[2]->text(), "3");
+  EXPECT_EQ(box(12).currentIndex(), -1) << "not the earlier selection as if read";
+  EXPECT_EQ(box(12).currentText(), "5");
+  EXPECT_EQ(boxes(), std::vector<QString>{"召测参数：2个参数无法显示!"}) << "counted as no failure";
 }
 
 TEST_P(SettingsRead, MathItemsByTheirCode) {
   struct Case {
     int32_t code;
-    int index;  // -1: the selection stays
+    int index;  // -1: no entry, the code as the box's text
   } cases[] = {{7, 2}, {1, 0}, {4, 1}, {13, 8}, {2, -1}, {5, -1}, {6, -1}, {0, -1}, {-1, -1}};
   for (const Case& c : cases) {
     box(22).setCurrentIndex(3);
     meter().set_long(84, c.code);
     read();
-    EXPECT_EQ(box(22).currentIndex(), c.index < 0 ? 3 : c.index) << c.code;
+    EXPECT_EQ(box(22).currentIndex(), c.index) << c.code;
+    if (c.index < 0) EXPECT_EQ(box(22).placeholderText(), QString::number(c.code));
   }
 }
 

@@ -201,6 +201,28 @@ TEST_P(SettingsWrite, NumberThatCannotTravelStopsTheWrite) {
   EXPECT_TRUE(boxes().back().contains("电流报警下限值")) << boxes().back().toStdString();
 }
 
+// At a count of 5 the question comes before the description of a number that cannot travel;
+// after Cancel that row ends nothing.
+TEST_P(SettingsWrite, QuestionBeforeANumberThatCannotTravel) {
+  for (bool go_on : {true, false}) {
+    SCOPED_TRACE(go_on);
+    select({12, 13, 14, 15, 16, 25, 38});
+    box(25).setEditText("1e10");
+    meter().clear_requests();
+    meter().push_fault(fault(sim::Fault::bad_crc, 16, 5));
+    seam_->clear();
+    seam_->answer(go_on);
+    write();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0], "通讯失败：5次,继续吗？");
+    if (go_on)
+      EXPECT_TRUE(boxes()[1].startsWith("积分时间")) << boxes()[1].toStdString();
+    else
+      EXPECT_EQ(boxes()[1], "设置参数：-1个参数失败!");
+    EXPECT_EQ(requests(16).size(), 5u) << "row 38 is not sent either way";
+  }
+}
+
 // Read, change two values, write every row, read again: only those two changed on the meter.
 TEST_P(SettingsWrite, RoundTripChangesOnlyWhatWasChanged) {
   auto registers = [&] {

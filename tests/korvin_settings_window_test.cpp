@@ -104,12 +104,13 @@ TEST_P(KorvinSettings, SixteenBitValuesInTheRead) {
     uint16_t value;
     int row;
     const char* shows;
+    const char* closing;
   } cases[] = {
-      {106, 255, 33, "0xFF(40A)"},
-      {106, 17, 33, "0xFF(40A)"},
-      {106, 65535, 33, "0xFF(40A)"},
-      {106, 16, 33, "16(EAAUTO)"},
-      {104, 9, 32, "3(60V)"},  // no such entry: the selection stays
+      {106, 255, 33, "0xFF(40A)", "成功!"},
+      {106, 17, 33, "0xFF(40A)", "成功!"},
+      {106, 65535, 33, "0xFF(40A)", "成功!"},
+      {106, 16, 33, "16(EAAUTO)", "成功!"},
+      {104, 9, 32, "9", "召测参数：1个参数无法显示!"},  // no such entry: none selected, no failure
   };
   for (const Case& c : cases) {
     box(32).setCurrentIndex(3);
@@ -117,8 +118,9 @@ TEST_P(KorvinSettings, SixteenBitValuesInTheRead) {
     seam_->clear();
     read();
     EXPECT_EQ(box(c.row).currentText(), c.shows) << c.reg << " = " << c.value;
-    EXPECT_EQ(boxes(), std::vector<QString>{"成功!"}) << "no failure counted";
+    EXPECT_EQ(boxes(), std::vector<QString>{c.closing});
   }
+  EXPECT_EQ(box(32).currentIndex(), -1);
 }
 
 TEST_P(KorvinSettings, WriteKindsOnTheWire) {
@@ -195,6 +197,69 @@ TEST_P(KorvinSettings, UnansweredMaskWriteCountsAsFailed) {
   EXPECT_EQ(qt().Label2[1]->text(), "设置：已处理 0条参数！");
 }
 
+// The window's one write entry carries each kind by korvin's rule: kind 2 one register, kind 4
+// a float, any other a 32-bit integer; a kind-2 value beyond 16 bits is refused unsent.
+TEST_P(KorvinSettings, WriteEntryFollowsKorvinsKinds) {
+  struct Case {
+    int16_t kind;
+    uint8_t reg;
+    double v;
+    QByteArray frame;
+  } cases[] = {
+      {2, 105, 5, frame16(105, 5)},
+      {4, 130, 12.5, wr_frame(1, 0, 130, put_float(12.5f))->toHex()},
+      {1, 128, 1, wr_frame(1, 0, 128, put_long(1))->toHex()},
+      {3, 90, 7, wr_frame(1, 0, 90, put_long(7))->toHex()},
+      {5, 94, 8, wr_frame(1, 0, 94, put_long(8))->toHex()},
+  };
+  for (const Case& c : cases) {
+    meter().clear_requests();
+    EXPECT_TRUE(qt().TX_set(c.kind, 0, c.reg, c.v)) << c.kind;
+    ASSERT_EQ(sent(16).size(), 1u) << c.kind;
+    EXPECT_EQ(sent(16)[0].frame.toHex(), c.frame) << c.kind;
+  }
+  EXPECT_EQ(meter().page0_reg(105), 5);
+  meter().clear_requests();
+  const SetResult big = qt().TX_set(2, 0, 105, 70000);
+  EXPECT_FALSE(big);
+  EXPECT_FALSE(big.error.isEmpty());
+  EXPECT_TRUE(meter().requests().empty());
+  EXPECT_EQ(qt().err_count, 0) << "nothing sent, nothing counted";
+}
+
+// The question and a stop the user chose come before a row that cannot travel (row 45 without
+// an entry): at a count of 5 the question comes first, and after Cancel the row ends nothing.
+TEST_P(KorvinSettings, QuestionBeforeARowThatCannotTravel) {
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // the first five writes fail
+    bool go_on;
+    int sent;
+    QString closing;  // empty: row 45's description
+  } cases[] = {
+      {"Cancel before row 45", {12, 13, 14, 15, 16, 45}, false, 5, "设置参数：-1个参数失败!"},
+      {"OK before row 45", {12, 13, 14, 15, 16, 45}, true, 5, ""},
+      {"Cancel before row 17", {12, 13, 14, 15, 16, 17, 45}, false, 5, "设置参数：-1个参数失败!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qt().Option1[1]->click();
+    for (int r : c.rows) qt().Check2[size_t(r)]->setChecked(true);
+    meter().clear_requests();
+    meter().push_fault(fault(sim::Fault::bad_crc, 16, 5));
+    seam_->clear();
+    seam_->answer(c.go_on);
+    write();
+    EXPECT_EQ(int(sent(16).size()), c.sent);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0], "通讯失败：5次,继续吗？");
+    if (c.closing.isEmpty())
+      EXPECT_TRUE(boxes()[1].startsWith("设置频率滤波")) << boxes()[1].toStdString();
+    else
+      EXPECT_EQ(boxes()[1], c.closing);
+  }
+}
+
 // Right after the window opened: rows 12 to 38 go out, row 45 has no entry and stops the write.
 TEST_P(KorvinSettings, StartStateWriteStopsAtRow45) {
   write();
@@ -209,12 +274,13 @@ TEST_P(KorvinSettings, StartStateWriteStopsAtRow45) {
   EXPECT_FALSE(MeterLink::instance().port_open());
 }
 
-// A mask whose boxes do not come from a good read is not written, and counts as failed.
+// A mask whose boxes come neither from a good read nor from the user's clicks is not written,
+// and nothing is counted for it: nothing was sent.
 TEST_P(KorvinSettings, MaskNotReadIsNotWritten) {
   select({46, 47});
   write();
   EXPECT_TRUE(sent(16).empty()) << "nothing read yet";
-  EXPECT_EQ(boxes(), std::vector<QString>{"设置参数：2个参数失败!"});
+  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
 
   sim::Fault f = fault(sim::Fault::silence, 3, 3);
   f.start = 105;
@@ -232,8 +298,31 @@ TEST_P(KorvinSettings, MaskNotReadIsNotWritten) {
   std::vector<QByteArray> frames;
   for (const sim::Request& r : sent(16)) frames.push_back(r.frame.toHex());
   EXPECT_EQ(frames, std::vector<QByteArray>{frame16(107, 0x0C00)});
-  EXPECT_EQ(boxes(), std::vector<QString>{"设置参数：1个参数失败!"});
+  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
   EXPECT_EQ(meter().page0_reg(105), 5) << "the meter's mask is untouched";
+}
+
+// Boxes the user clicked are written whether or not their mask was read; a read after the
+// clicks stands for the meter again.
+TEST_P(KorvinSettings, MaskTheUserChangedIsWritten) {
+  select({46, 47});
+  qt().ChkV[0]->click();  // "600V" takes part: bit 0 clear, all others set
+  write();
+  std::vector<QByteArray> frames;
+  for (const sim::Request& r : sent(16)) frames.push_back(r.frame.toHex());
+  EXPECT_EQ(frames, std::vector<QByteArray>{frame16(105, 0x3E)}) << "the current mask was neither read nor changed";
+  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
+  EXPECT_EQ(meter().page0_reg(105), 0x3E);
+
+  sim::Fault f = fault(sim::Fault::bad_crc, 3, 3);
+  f.start = 105;
+  meter().push_fault(f);
+  qt().ChkV[1]->click();
+  read();
+  select({46});
+  meter().clear_requests();
+  write();
+  EXPECT_TRUE(sent(16).empty()) << "the failed read undid the clicks";
 }
 
 TEST_P(KorvinSettings, StartStateAndPresetsCoverRow45AndTheMasks) {

@@ -170,6 +170,40 @@ TEST(SettingWrite, UnchangedBoxWritesTheWordsItWasReadWith) {
   EXPECT_EQ(sent(param_writes(velmar.rules, real_row, failed)), "00000000");
 }
 
+// A value its box could not show goes back as the words read while the box is untouched; a
+// box the user changed writes what it then holds.
+TEST(SettingWrite, UnshownValueGoesBackAsRead) {
+  struct Case {
+    const ParamRow& row;
+    const char* read;
+    int index;         // the box as the write finds it: entry, −1 none
+    const char* text;  // nullptr: as the read left it
+    const char* wire;
+  } cases[] = {
+      {list_row, "00000005", -1, nullptr, "00000005"},
+      {list_row, "ffffffff", -1, nullptr, "ffffffff"},
+      {list_row, "00000005", 1, "开", "00000001"},      // an entry selected
+      {list_row, "00000005", -1, "7", "ffffffff"},      // typed over
+      {math_row, "00000005", -1, nullptr, "00000005"},
+      {math_row, "00000005", 2, "7(A+B)", "00000007"},
+  };
+  for (const auto& c : cases) {
+    const BoxRead r = read_param(c.row, words(c.read));
+    ASSERT_EQ(r.act, BoxRead::Act::refuse) << c.read;
+    ASSERT_TRUE(r.read) << "the words are kept";
+    EXPECT_EQ(r.text, QString::number(r.value));
+    const BoxState box{c.index, c.text ? QString(c.text) : r.text, r.read};
+    EXPECT_EQ(sent(param_writes(velmar.rules, c.row, box)), QByteArray(c.wire)) << c.read << " " << c.index;
+  }
+  EXPECT_FALSE(read_param(math_row, std::nullopt).read) << "a failed read keeps nothing";
+
+  const BoxRead enable = read_enable(words("00000003"));
+  ASSERT_EQ(enable.act, BoxRead::Act::refuse);
+  const AlarmRow& a = velmar.alarms[0];
+  EXPECT_EQ(sent(alarm_writes(velmar.rules, a, 1, typed("1"), typed("2"), enable.read)).left(8), "00000003");
+  EXPECT_EQ(sent(alarm_writes(velmar.rules, a, 1, typed("1"), typed("2"))).left(8), "00000001");
+}
+
 TEST(SettingWrite, AlarmRowGoesWholeOrNotAtAll) {
   const AlarmRow& a = velmar.alarms[1];  // register 134
   const RowWrites w = alarm_writes(velmar.rules, a, 1, typed("12.5"), as_read(read_limit(words("3b83126f"))));

@@ -73,6 +73,14 @@ TEST(KorvinSettings, List16Read) {
     EXPECT_EQ(r.index, c.index) << c.v.value_or(0);
     EXPECT_EQ(r.act, c.index < 0 ? BoxRead::Act::refuse : BoxRead::Act::select);
   }
+  // A code without an entry keeps its one word: the untouched box writes it back.
+  const BoxRead nine = read_list16(*korvin.param(32), 9);
+  ASSERT_TRUE(nine.read);
+  const RowWrites back = korvin_param_writes(*korvin.param(32), {-1, nine.text, nine.read});
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.writes[0].data.toHex(), "0009");
+  EXPECT_EQ(back.writes[0].kind, 2);
+  EXPECT_FALSE(korvin_param_writes(*korvin.param(32), {-1, "8", nine.read}).ok()) << "typed over: no entry";
   EXPECT_EQ(reply_word(QByteArray::fromHex("010302f0000000")), 0xF000);
   EXPECT_FALSE(reply_word(QByteArray::fromHex("010302f0")));
 }

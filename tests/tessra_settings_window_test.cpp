@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,19 @@ TEST_P(TessraSettingsWindow, StartState) {
     EXPECT_TRUE(qt().Text1[size_t(32 + i)]->text().isEmpty());
   }
   EXPECT_TRUE(qt().Label2[1]->isHidden());
+}
+
+// A text wider than its box shows its start, the math item's code among it, whether the program
+// selected the entry or a read did.
+TEST_P(TessraSettingsWindow, LongTextShowsItsStart) {
+  const QLineEdit& edit = *box(36).lineEdit();
+  box(36).setCurrentIndex(1);
+  ASSERT_GT(edit.fontMetrics().horizontalAdvance(edit.text()), edit.width()) << "wider than its box";
+  EXPECT_EQ(edit.cursorPosition(), 0);
+  meter().set_long(112, 3);
+  read();
+  EXPECT_TRUE(edit.text().startsWith("3(")) << edit.text().toStdString();
+  EXPECT_EQ(edit.cursorPosition(), 0);
 }
 
 // No control of a frame overlaps another or leaves its frame, nor do the controls below the

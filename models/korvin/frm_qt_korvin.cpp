@@ -49,6 +49,7 @@ void frm_qt_korvin::build_mask_row(size_t k, const MaskPlaces& at) {
       box->setFont(f);
       place(box, line.left + (line.high_bit - bit) * step, line.top, at.box_w, at.box_h);
       fit_caption(box);
+      connect(box, &QCheckBox::clicked, this, [this, k] { mask_changed_[k] = true; });
     }
   }
 }
@@ -86,20 +87,18 @@ void frm_qt_korvin::read_more() {
   for (size_t k = 0; k < korvin_masks().size(); ++k) {
     const std::optional<uint16_t> m = word_of(TX(korvin_masks()[k].reg, tp_int16));
     mask_read_[k] = m.has_value();
+    mask_changed_[k] = false;
     const std::vector<bool> checks = mask_checks(korvin_masks()[k], m);
     for (size_t i = 0; i < checks.size(); ++i) boxes(k)[i]->setChecked(checks[i]);
   }
 }
 
-// A selected mask that was not read counts as a failed write and sends nothing.
+// A selected mask goes out when it was read or the user changed its boxes; otherwise nothing is
+// sent for it, and nothing counted.
 QString frm_qt_korvin::write_more() {
   for (size_t k = 0; k < korvin_masks().size(); ++k) {
     const MaskRow& mask = korvin_masks()[k];
-    if (!Check2[size_t(mask.row)]->isChecked()) continue;
-    if (!mask_read_[k]) {
-      if (err_count >= 0) ++err_count;
-      continue;
-    }
+    if (!Check2[size_t(mask.row)]->isChecked() || !(mask_read_[k] || mask_changed_[k])) continue;
     std::vector<bool> checked;
     for (const QCheckBox* b : boxes(k)) checked.push_back(b->isChecked());
     if (const QString error = send(mask_write(mask, checked)); !error.isEmpty()) return error;

@@ -50,9 +50,11 @@ class frm_qt_korvin : public frm_qt {
   std::vector<QCheckBox*>& boxes(size_t k) { return k == 0 ? ChkV : ChkI; }
   void build_mask_row(size_t k, const MaskPlaces& at);
 
-  // Whether the last read of each mask came back: a mask that did not is never written, since
-  // its boxes then stand for nothing the meter holds.
+  // Whether the last read of each mask came back, and whether the user has clicked its boxes
+  // since: a mask that is neither stands for nothing the meter holds or the user chose, and is
+  // not written.
   std::array<bool, 2> mask_read_{};
+  std::array<bool, 2> mask_changed_{};
 };
 
 }  // namespace meter

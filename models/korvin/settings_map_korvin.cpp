@@ -33,7 +33,8 @@ const SettingsMap& korvin_settings_map() {
     m.presets = {Preset{"常规", m.start_checked}, Preset{"全不选", {}}, Preset{"全选", rows_from_to(0, 47)}};
     m.read_kinds = {RowKind::list, RowKind::real, RowKind::integer, RowKind::math_item, RowKind::list16};
     const WriteRule int32{1, Form::int32}, int32_other{3, Form::int32}, float32{4, Form::float32};
-    m.rules = {int32, float32, int32_other, float32, int32_other, int32_other, reg16};
+    // `TX_set`: kind 2 one register, kind 4 a float, any other kind a 32-bit integer.
+    m.rules = {int32, float32, int32_other, float32, int32_other, int32_other, reg16, Form::int32};
     return m;
   }();
   return map;
@@ -57,7 +58,8 @@ BoxRead read_list16(const ParamRow& row, std::optional<uint16_t> v) {
   const int entry = code > list16_last_code ? list16_ff_entry : code;
   if (const auto index = list_pick(row.entries, entry))
     return {BoxRead::Act::select, *index, {}, std::nullopt, 0};
-  return {BoxRead::Act::refuse, -1, {}, std::nullopt, code};
+  const char word[] = {char(code >> 8), char(code & 0xFF)};
+  return refused(code, v ? std::optional<QByteArray>(QByteArray(word, 2)) : std::nullopt);
 }
 
 std::vector<bool> mask_checks(const MaskRow& mask, std::optional<uint16_t> m) {

@@ -38,7 +38,7 @@ const std::array<MaskRow, 2>& korvin_masks();
 // The unsigned value of a one-register reply (bytes 3 and 4); nothing when it is too short.
 std::optional<uint16_t> reply_word(QByteArrayView reply);
 
-// A kind-"4" row read as v (a failed read: 0).
+// A kind-"4" row read as v (a failed read: 0); a code its list has no entry for keeps its word.
 BoxRead read_list16(const ParamRow& row, std::optional<uint16_t> v);
 // The boxes' check states for mask m (a failed read: 0, every box checked); higher bits have no box.
 std::vector<bool> mask_checks(const MaskRow& mask, std::optional<uint16_t> m);
