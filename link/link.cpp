@@ -131,10 +131,13 @@ QString MeterLink::Impl::ready_serial(int port, int baud) {
   return serial.prepare();
 }
 
-// Time that bytes take on the serial line at its baud rate, 10 bits a byte.
+// Time that bytes take on the serial line at the rate the port was set up with for this
+// attempt (the keeper's reads run at its set-up, whatever the baud combo says now), 10 bits
+// a byte.
 int MeterLink::Impl::wire_ms(int bytes) const {
-  if (q.com_set[2] <= 0) return 0;
-  const int64_t ms = (int64_t(bytes) * 10 * 1000 + q.com_set[2] - 1) / q.com_set[2];
+  const int baud = serial.baud();
+  if (baud <= 0) return 0;
+  const int64_t ms = (int64_t(bytes) * 10 * 1000 + baud - 1) / baud;
   return int(std::min<int64_t>(ms, INT32_MAX / 2));
 }
 
