@@ -587,6 +587,58 @@ TEST(NetworkWait, TricklingPeerCannotHoldTheWait) {
   link.net_disconnect();
 }
 
+// A read that a trickling meter keeps alive, a byte every 40 ms and never the whole reply,
+// ends as no reply ten intervals after its first wait began, retries included; nothing is
+// sent after that. The next read finds the line still trickling: its quiet-line wait meets
+// the bound and it ends without sending.
+TEST(NetworkWait, TransactionEndsTenIntervalsAfterItsFirstWait) {
+  struct Case {
+    const char* name;
+    std::vector<sim::Fault> faults;
+    size_t requests;
+  };
+  sim::Fault trickle = fault(sim::Fault::trickle, 3, 1, 40);  // 254 bytes: about 10 s
+  const Case cases[] = {
+      {"trickle from the first attempt", {trickle}, 1},
+      {"silence, then a trickle", {fault(sim::Fault::silence, 3), trickle}, 2},
+  };
+  constexpr int kInterval = 200, kBound = 10 * kInterval, kMargin = 500;
+  const Profile p{kInterval, false, nullptr};
+  MeterLink& link = MeterLink::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A meter of its own: the trickle outlasts the test.
+    sim::MeterSim s(testsupport::sim_options());
+    QString err;
+    ASSERT_TRUE(s.start(&err)) << err.toStdString();
+    use(s, LinkMode::network);
+    for (const sim::Fault& f : c.faults) s.push_fault(f);
+
+    QElapsedTimer t;
+    t.start();
+    const qint64 t0 = t.msecsSinceReference();
+    const TxResult r = link.TX(0x100, tp_int16, 125, p);
+    qint64 ms = t.elapsed();
+    EXPECT_EQ(r.status, Status::no_reply);
+    EXPECT_GE(ms, kBound);
+    EXPECT_LT(ms, kBound + kMargin);
+    const std::vector<sim::Request> sent = s.requests();
+    EXPECT_EQ(sent.size(), c.requests);
+    for (const sim::Request& q : sent) EXPECT_LT(q.t_ms - t0, kBound);
+
+    s.clear_requests();
+    t.restart();
+    const TxResult next = link.TX(kPage, tp_int16, 2, p);
+    ms = t.elapsed();
+    EXPECT_EQ(next.status, Status::no_reply);
+    EXPECT_EQ(link.rx_flag(), rx_none);
+    EXPECT_GE(ms, kBound);
+    EXPECT_LT(ms, kBound + kMargin);
+    EXPECT_TRUE(s.requests().empty()) << "sent past the bound";
+    link.net_disconnect();
+  }
+}
+
 // korvin's main window keeps its port open at the set-up made after its page check; a baud
 // rate chosen in the combo meanwhile does not reach the port, nor the times its reads wait.
 class KeptPort : public ::testing::Test {
