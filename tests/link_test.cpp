@@ -105,6 +105,7 @@ class LinkTest : public ::testing::TestWithParam<LinkMode> {
   void SetUp() override {
     sim_ = &Meter::at(0);
     use(*sim_, GetParam());
+    sim_->set_long(0, 0);  // page 0, whatever page word an earlier test's write left
     sim_->set_reg(kPage, 0);
     sim_->set_reg(kPage + 1, 3);
   }
