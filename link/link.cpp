@@ -64,6 +64,7 @@ class MeterLink::Impl {
 
   QString ready(Transport*& t, bool keeper_write);
   int wire_ms(int bytes) const;
+  int budget(Transport* t, int interval);
   void wait_quiet(Transport* t, int interval);
   void attempt(Transport* t, const Exchange& x, int interval);
   void arm(Transport* t, Phase p, int ms);
@@ -77,6 +78,7 @@ class MeterLink::Impl {
 
   QTimer timer;
   QElapsedTimer since;          // from the send, or from the start of a quiet wait
+  QElapsedTimer first_wait;     // from the transaction's first wait
   Transport* active = nullptr;  // transport of the wait under way; null when none waits
   Phase phase = Phase::idle;
   QEventLoop* loop = nullptr;
@@ -131,11 +133,23 @@ QString MeterLink::Impl::ready_serial(int port, int baud) {
   return serial.prepare();
 }
 
-// Time that bytes take on the serial line at its baud rate, 10 bits a byte.
+// Time that bytes take on the serial line at the rate the port was set up with for this
+// attempt (the keeper's reads run at its set-up, whatever the baud combo says now), 10 bits
+// a byte.
 int MeterLink::Impl::wire_ms(int bytes) const {
-  if (q.com_set[2] <= 0) return 0;
-  const int64_t ms = (int64_t(bytes) * 10 * 1000 + q.com_set[2] - 1) / q.com_set[2];
+  const int baud = serial.baud();
+  if (baud <= 0) return 0;
+  const int64_t ms = (int64_t(bytes) * 10 * 1000 + baud - 1) / baud;
   return int(std::min<int64_t>(ms, INT32_MAX / 2));
+}
+
+// What is left of the transaction's time over the network: ten intervals from its first
+// wait, retries and quiet-line wait included, so that a peer trickling bytes cannot hold the
+// program. The serial link has no bound beyond each wait's own.
+int MeterLink::Impl::budget(Transport* t, int interval) {
+  if (!first_wait.isValid()) first_wait.start();
+  if (t != &net) return INT32_MAX;
+  return int(std::max<qint64>(0, qint64(kBoundFactor) * interval - first_wait.elapsed()));
 }
 
 // Waits until no byte has come for a span and drops what came: a late reply to an attempt
@@ -146,11 +160,12 @@ void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
   const int span = t == &serial ? std::min(wire_ms(late_want) + kQuietMarginMs, interval) : interval;
   qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
   idle_ms = span;
-  bound_ms = kBoundFactor * span;
-  arm(t, Phase::quiet, span);
+  bound_ms = std::min(kBoundFactor * span, budget(t, interval));
+  arm(t, Phase::quiet, std::min(span, bound_ms));
   wait();
   t->discard();
-  if (stopped == Status::ok) late_want = 0;
+  // A line that the transaction's bound cut off is not quiet: the next one waits again.
+  if (stopped == Status::ok && budget(t, interval) > 0) late_want = 0;
 }
 
 void MeterLink::Impl::attempt(Transport* t, const Exchange& x, int interval) {
@@ -159,10 +174,10 @@ void MeterLink::Impl::attempt(Transport* t, const Exchange& x, int interval) {
   q.rx_flag_ = rx_wait;
   // Serial: the interval after the request and the reply have had their time on the wire.
   // Network: the adapter paces the reply at a rate we do not know, so the wait ends the
-  // interval after the last bytes came.
+  // interval after the last bytes came, within the transaction's bound.
   idle_ms = interval;
-  bound_ms = kBoundFactor * interval;
-  arm(t, Phase::reply, t == &serial ? interval + wire_ms(int(x.frame.size()) + want) : interval);
+  bound_ms = std::min(kBoundFactor * interval, budget(t, interval));
+  arm(t, Phase::reply, t == &serial ? interval + wire_ms(int(x.frame.size()) + want) : std::min(interval, bound_ms));
   qCDebug(lc_frames).noquote() << "sent" << hex(x.frame) << "want" << want << "bytes";
   const QString err = t->send(x.frame);
   if (!err.isEmpty()) stop(Status::error, err);
@@ -199,6 +214,7 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
   want = x.want;
   check_all = p.check_all;
   timed_out = false;
+  first_wait.invalidate();
   stopped = Status::ok;
   stop_error.clear();
   const bool keeper_call = keeper && p.owner == keeper;
@@ -213,6 +229,13 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
       stop(Status::error, err);
     } else {
       if (late_want > 0) wait_quiet(t, p.interval_ms);
+      if (stopped == Status::ok && budget(t, p.interval_ms) == 0) {
+        // Past the bound nothing more is sent: the line never fell quiet, or the attempts so
+        // far have used the time up.
+        q.rx_flag_ = rx_none;
+        r = {false, {}, Status::no_reply};
+        break;
+      }
       if (stopped == Status::ok) attempt(t, x, p.interval_ms);
     }
     if (stopped != Status::ok) {

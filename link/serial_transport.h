@@ -20,6 +20,7 @@ class SerialTransport : public Transport {
   void close();
   bool is_open() const { return port_.isOpen(); }
   int opens() const { return opens_; }
+  int baud() const { return baud_; }  // the rate the port runs at, or opens with next
   // The settings the port object holds, as "9600,n,8,1".
   QString wire_settings() const;
 

@@ -33,6 +33,12 @@ std::vector<Piece> plan_reply(const QByteArray& reply, const Fault& f) {
       if (at >= n) return {{0, reply}};
       return {{0, reply.left(at)}, {f.delay_ms, reply.mid(at)}};
     }
+    case Fault::trickle: {
+      std::vector<Piece> out;
+      const int sent = f.bytes > 0 ? std::min(f.bytes, n - 1) : n - 1;
+      for (char b : reply.left(sent)) out.push_back({f.delay_ms, QByteArray(1, b)});
+      return out;
+    }
     case Fault::none:
     case Fault::exception:
     case Fault::stuck_page:

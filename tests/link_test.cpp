@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 #include "link/frames.h"
@@ -43,11 +44,11 @@ std::vector<QByteArray> frames_on_wire(const sim::MeterSim& s) {
 const Profile fast{200, false, nullptr};  // short time-out where the length does not matter
 const int32_t kPage = 0x1000;             // two registers the keep-alive reads
 
-// One simulator per baud rate, shared by the tests, reached by pty and by TCP.
+// One simulator per baud rate (0: full speed), shared by the tests, reached by pty and by TCP.
 class Meter {
  public:
   static sim::MeterSim& at(int baud) {
-    auto& slot = baud ? paced_ : full_;
+    auto& slot = meters_[baud];
     if (!slot) {
       sim::Options o = testsupport::sim_options();
       o.baud = baud;
@@ -57,13 +58,10 @@ class Meter {
     }
     return *slot;
   }
-  static void stop_all() {
-    full_.reset();
-    paced_.reset();
-  }
+  static void stop_all() { meters_.clear(); }
 
  private:
-  static inline std::unique_ptr<sim::MeterSim> full_, paced_;
+  static inline std::map<int, std::unique_ptr<sim::MeterSim>> meters_;
 };
 
 // The simulators stop while the application still runs.
@@ -107,6 +105,7 @@ class LinkTest : public ::testing::TestWithParam<LinkMode> {
   void SetUp() override {
     sim_ = &Meter::at(0);
     use(*sim_, GetParam());
+    sim_->set_long(0, 0);  // page 0, whatever page word an earlier test's write left
     sim_->set_reg(kPage, 0);
     sim_->set_reg(kPage + 1, 3);
   }
@@ -587,6 +586,106 @@ TEST(NetworkWait, TricklingPeerCannotHoldTheWait) {
   EXPECT_LT(sent, rd_reply_len(54));
   EXPECT_GT(sent, 10);
   link.net_disconnect();
+}
+
+// A read that a trickling meter keeps alive, a byte every 40 ms and never the whole reply,
+// ends as no reply ten intervals after its first wait began, retries included; nothing is
+// sent after that. The next read finds the line still trickling: its quiet-line wait meets
+// the bound and it ends without sending.
+TEST(NetworkWait, TransactionEndsTenIntervalsAfterItsFirstWait) {
+  struct Case {
+    const char* name;
+    std::vector<sim::Fault> faults;
+    size_t requests;
+  };
+  sim::Fault trickle = fault(sim::Fault::trickle, 3, 1, 40);  // 254 bytes: about 10 s
+  const Case cases[] = {
+      {"trickle from the first attempt", {trickle}, 1},
+      {"silence, then a trickle", {fault(sim::Fault::silence, 3), trickle}, 2},
+  };
+  constexpr int kInterval = 200, kBound = 10 * kInterval, kMargin = 500;
+  const Profile p{kInterval, false, nullptr};
+  MeterLink& link = MeterLink::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A meter of its own: the trickle outlasts the test.
+    sim::MeterSim s(testsupport::sim_options());
+    QString err;
+    ASSERT_TRUE(s.start(&err)) << err.toStdString();
+    use(s, LinkMode::network);
+    for (const sim::Fault& f : c.faults) s.push_fault(f);
+
+    QElapsedTimer t;
+    t.start();
+    const qint64 t0 = t.msecsSinceReference();
+    const TxResult r = link.TX(0x100, tp_int16, 125, p);
+    qint64 ms = t.elapsed();
+    EXPECT_EQ(r.status, Status::no_reply);
+    EXPECT_GE(ms, kBound);
+    EXPECT_LT(ms, kBound + kMargin);
+    const std::vector<sim::Request> sent = s.requests();
+    EXPECT_EQ(sent.size(), c.requests);
+    for (const sim::Request& q : sent) EXPECT_LT(q.t_ms - t0, kBound);
+
+    s.clear_requests();
+    t.restart();
+    const TxResult next = link.TX(kPage, tp_int16, 2, p);
+    ms = t.elapsed();
+    EXPECT_EQ(next.status, Status::no_reply);
+    EXPECT_EQ(link.rx_flag(), rx_none);
+    EXPECT_GE(ms, kBound);
+    EXPECT_LT(ms, kBound + kMargin);
+    EXPECT_TRUE(s.requests().empty()) << "sent past the bound";
+    link.net_disconnect();
+  }
+}
+
+// korvin's main window keeps its port open at the set-up made after its page check; a baud
+// rate chosen in the combo meanwhile does not reach the port, nor the times its reads wait.
+class KeptPort : public ::testing::Test {
+ protected:
+  void keep(sim::MeterSim& s, int kept_baud, int combo_baud) {
+    use(s, LinkMode::serial, kept_baud);
+    link.set_port_keeper(&keeper);
+    link.set_up_kept_port();
+    link.com_set[2] = combo_baud;
+  }
+  void TearDown() override {
+    link.set_port_keeper(nullptr);
+    link.close_kept_port();
+  }
+  MeterLink& link = MeterLink::instance();
+  QObject keeper;
+};
+
+TEST_F(KeptPort, ReplyTimeOutAtTheKeptRate) {
+  // 515 bytes take about 540 ms at 9600 baud: more than the interval and their wire time at
+  // 115200 baud, less than the interval and their wire time at 9600.
+  sim::MeterSim& s = Meter::at(9600);
+  keep(s, 9600, 115200);
+  const TxResult r = link.TX(0x100, tp_int16, 255, Profile{200, false, &keeper});
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.upper(), 254);
+  EXPECT_EQ(s.requests().size(), 1u);
+  EXPECT_EQ(link.wire_settings(), "9600,n,8,1");
+  EXPECT_TRUE(link.port_open());
+}
+
+TEST_F(KeptPort, QuietLineWaitAtTheKeptRate) {
+  // Another window's read timed out; its 255-byte reply may still come. Before its own request
+  // the keeper's read waits for the line to stay quiet that reply's wire time at the port's
+  // 9600 baud (about 270 ms) and a margin, not 22 ms at the combo's 115200.
+  sim::MeterSim& s = Meter::at(0);
+  keep(s, 9600, 115200);
+  s.push_fault(fault(sim::Fault::silence, 3));
+  EXPECT_FALSE(link.write_frame(*rd_frame(1, kPage, 125), rd_reply_len(125), fast));
+  QElapsedTimer t;
+  t.start();
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, &keeper});
+  const qint64 ms = t.elapsed();
+  ASSERT_TRUE(r.ok);
+  EXPECT_GE(ms, 255 * 10 * 1000 / 9600);
+  EXPECT_EQ(s.requests().size(), 2u);
 }
 
 // A reply that comes after its attempt timed out must not pass for the reply to the next

@@ -321,6 +321,7 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
   split.split_at = 4;
   sim::Fault exc = fault(sim::Fault::exception, 0);
   exc.exception_code = 2;
+  const sim::Fault trickle = fault(sim::Fault::trickle, 0, 1, 20);
   const std::vector<Case> cases{
       {"none", {}, 9, [](const auto& a) { EXPECT_EQ(joined(a), kGood); }},
       {"silence", fault(sim::Fault::silence, 0), 1, [](const auto& a) { EXPECT_TRUE(a.empty()); }},
@@ -355,6 +356,12 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
        }},
       {"exception", exc, 5,
        [](const auto& a) { EXPECT_EQ(joined(a), with_crc(hex("018302"))); }},
+      {"trickle", trickle, 9,
+       [](const auto& a) {
+         EXPECT_EQ(joined(a), kGood.left(8)) << "byte by byte, never the last";
+         ASSERT_GE(a.size(), 4u);
+         EXPECT_GE(a.back().ms - a.front().ms, 100);
+       }},
   };
   for (const Case& c : cases) {
     if (c.f.kind != sim::Fault::none) meter().push_fault(c.f);
