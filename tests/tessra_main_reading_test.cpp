@@ -113,7 +113,11 @@ TEST_F(TessraMain, FourBlocksIntoFourSheetsOfBothGridsAndSixCurves) {
   ASSERT_EQ(chart().SeriesCount(), 6);
   const std::vector<float> want{220.5f, 1.235f, 221.5f, 11.25f, 222.5f, 21.25f};
   for (int s = 0; s < 6; ++s) EXPECT_FLOAT_EQ(chart().PointValue(s, kNewest), want[size_t(s)]) << s;
-  EXPECT_EQ(chart().PointLabel(kNewest), log(1, 2, 1).mid(6));
+  // The label is the time of day after the last block, a second boundary at most after its row.
+  const QTime label = QTime::fromString(chart().PointLabel(kNewest), QStringLiteral("HH:mm:ss"));
+  const QTime last_row = QTime::fromString(log(4, 2, 1).mid(6), QStringLiteral("HH:mm:ss"));
+  ASSERT_TRUE(label.isValid() && last_row.isValid());
+  EXPECT_TRUE(label == last_row || label == last_row.addSecs(1)) << chart().PointLabel(kNewest).toStdString();
   EXPECT_EQ(status(), "召测静态参数:成功!");
   EXPECT_EQ(w_->log_row, 2);
 
