@@ -15,8 +15,9 @@ namespace meter {
 
 namespace {
 
-// The main window's text for a page read-back that failed.
-const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！\n\r");
+// A page read-back that failed; the main window's text ends in a line break that would leave an
+// empty line at the end of this window's box.
+const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
 
 // Pending window messages, so the bar and the grid repaint between the steps.
 void DoEvents() { QCoreApplication::processEvents(); }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "main/para_book.h"
 #include "records/frm_data.h"
@@ -64,7 +65,8 @@ bool Fetch::run() {
     w_.Command1[0]->setText(rec_text::fetch);
     return failure();
   }
-  w_.ProgressBar2->setRange(0, n_);
+  // A range of 0 to 0 would turn the bar into a busy animation for a fetch of no records.
+  w_.ProgressBar2->setRange(0, std::max(n_, 1));
   w_.ProgressBar2->setValue(0);
 
   const RecLayout& layout = rec_layout(m_, len);

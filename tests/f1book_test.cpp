@@ -14,7 +14,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 
 using namespace meter;
 
@@ -207,20 +210,23 @@ TEST(F1Book, ScrollingUnderACoveringButtonPaintsWhatItShows) {
   }
 }
 
-// The grid's cells look as the style's own delegate paints them: numbers, Chinese text, a text
-// too long for its cell, two lines, empty cells, the selected and the focused cell.
+// The grid's cells look as the style's own delegate paints them: numbers, Chinese text, two
+// lines, empty cells, the selected and the focused cell, and in a narrow column numbers elided
+// and two-line texts. (A text that does not fit runs on instead: TextRunsOnOverEmptyCells.)
 TEST(F1Book, CellsPaintAsTheStyleDoes) {
   Workbook b;
   const QStringList texts{"230.00", "-0.12346", QStringLiteral("电压(V):"), QStringLiteral("有功功率   (W)"),
-                          "a text far too long to fit in its narrow cell", QStringLiteral("无功功率(Var)\n"), "x\ny"};
+                          "-1234567890123.25", QStringLiteral("无功功率(Var)\n"), "x\ny"};
   for (int r = 1; r <= 6; ++r)
     for (int c = 1; c <= int(texts.size()); ++c)
       if ((r + c) % 4) b.set_cell(1, r, c, texts[(r + c) % texts.size()]);
-  b.sheet(1).widths[2] = 40;
+  const QStringList narrow{"230.00", "-0.12346", "-1234567890123.25", QStringLiteral("无功功率(Var)\n"), "x\ny"};
+  for (int r = 1; r <= int(narrow.size()); ++r) b.set_cell(1, r, 9, narrow[r - 1]);
+  b.sheet(1).widths[9] = 40;
   auto render = [&](bool style_delegate) {
     F1Book g;
     g.setBook(b);
-    g.resize(640, 220);
+    g.resize(1000, 220);
     QTableView* v = shown_view(g);
     if (style_delegate) v->setItemDelegate(new QStyledItemDelegate(v));
     g.show();
@@ -233,6 +239,109 @@ TEST(F1Book, CellsPaintAsTheStyleDoes) {
   const QImage style = render(true);
   ASSERT_EQ(ours.size(), style.size());
   EXPECT_TRUE(ours == style);
+}
+
+// A text that does not fit runs on over the empty cells to its right, as in a workbook, and is cut
+// by the first cell that holds text; numbers and two-line texts keep to their cell. Each row is a
+// case; each cell is compared with the same grid without the texts of column 1.
+TEST(F1Book, TextRunsOnOverEmptyCells) {
+  const QString title = QStringLiteral("1~~50次谐波数据 %   ");
+  const QString long_text = QStringLiteral("a text far too long to fit in one cell");
+  struct Case {
+    const char* what;
+    QString first;                 // column 1
+    std::map<int, QString> right;  // columns to its right that hold text
+    std::vector<int> run_over;     // columns that show part of the first column's text
+    std::vector<int> untouched;    // columns that look as without it
+  };
+  const Case cases[] = {
+      {"the harmonics title", title, {}, {2}, {3}},
+      {"over two empty cells", long_text, {}, {2, 3}, {}},
+      {"cut by a neighbour", long_text, {{2, QStringLiteral("电压")}}, {}, {2, 3}},
+      {"cut further right", long_text, {{3, "x"}}, {2}, {3}},
+      {"a number", "-1234567890123.25", {}, {}, {2}},
+      {"two lines", long_text + "\n" + long_text, {}, {}, {2}},
+      {"over the selected cell", long_text, {}, {2, 3}, {}},
+  };
+  const int selected_row = 7;
+  Workbook with, without;
+  for (Workbook* b : {&with, &without}) {
+    b->sheet(1).widths[1] = 60;
+    b->sheet(1).widths[2] = 100;
+    b->sheet(1).widths[3] = 100;
+    b->sheet(1).min_rows = 10;
+    b->sheet(1).cols = 6;
+  }
+  for (int r = 1; r <= int(std::size(cases)); ++r) {
+    with.set_cell(1, r, 1, cases[r - 1].first);
+    for (const auto& [col, text] : cases[r - 1].right)
+      for (Workbook* b : {&with, &without}) b->set_cell(1, r, col, text);
+  }
+  std::vector<std::vector<QRect>> rects;
+  auto render = [&](const Workbook& b) {
+    F1Book g;
+    g.setBook(b);
+    g.resize(640, 320);
+    g.show();
+    g.SelectCell(selected_row, 2);
+    QApplication::processEvents();
+    QTableView* v = shown_view(g);
+    rects.assign(std::size(cases) + 1, std::vector<QRect>(5));
+    for (int r = 1; r <= int(std::size(cases)); ++r)
+      for (int c = 1; c <= 4; ++c) rects[size_t(r)][size_t(c)] = v->visualRect(v->model()->index(r - 1, c - 1));
+    return v->viewport()->grab().toImage();
+  };
+  const QImage shown = render(with);
+  const QImage base = render(without);
+  ASSERT_EQ(shown.size(), base.size());
+  for (int r = 1; r <= int(std::size(cases)); ++r) {
+    const Case& c = cases[r - 1];
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(shown.copy(rects[size_t(r)][1]), base.copy(rects[size_t(r)][1])) << "its own cell shows it";
+    for (int col : c.run_over) EXPECT_NE(shown.copy(rects[size_t(r)][size_t(col)]), base.copy(rects[size_t(r)][size_t(col)])) << col;
+    for (int col : c.untouched) EXPECT_EQ(shown.copy(rects[size_t(r)][size_t(col)]), base.copy(rects[size_t(r)][size_t(col)])) << col;
+  }
+}
+
+// A run of text stays as a fresh painting shows it when only some of its cells are painted again:
+// the cell it runs over selected, a neighbour that gains or loses text, a text that changes, a
+// scroll sideways.
+TEST(F1Book, RunsOfTextRepaintWhereTheyChange) {
+  QWidget top;
+  top.resize(420, 200);
+  F1Book g(&top);
+  g.setGeometry(0, 0, 420, 200);
+  Workbook b;
+  b.sheet(1).cols = 12;
+  b.sheet(1).min_rows = 8;
+  b.sheet(1).widths[1] = 60;
+  b.set_cell(1, 2, 1, QStringLiteral("a text far too long to fit in one cell"));
+  b.set_cell(1, 4, 2, QStringLiteral("1~~50次谐波数据 %   "));
+  g.setBook(b);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"select a cell it runs over", [&] { g.SelectCell(2, 2); }},
+      {"select another", [&] { g.SelectCell(2, 3); }},
+      {"a neighbour gains text", [&] { g.setCellText(2, 3, "x"); }},
+      {"and loses it", [&] { g.setCellText(2, 3, ""); }},
+      {"the text shortens", [&] { g.setCellText(2, 1, QStringLiteral("short but wider")); }},
+      {"the text grows", [&] { g.setCellText(2, 1, QStringLiteral("a text far too long to fit in one cell")); }},
+      {"the source empties", [&] { g.setCellText(4, 2, ""); }},
+      {"scrolled sideways", [&] { v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value() + 1); }},
+      {"and back", [&] { v->horizontalScrollBar()->setValue(0); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    step();
+    QApplication::processEvents();
+    const QImage on_screen = top.screen()->grabWindow(top.winId()).toImage();
+    const QImage fresh = top.grab().toImage();
+    ASSERT_EQ(on_screen.size(), fresh.size());
+    EXPECT_TRUE(on_screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 TEST(F1Book, ClickMouseEventsAndTabs) {

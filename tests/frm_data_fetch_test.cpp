@@ -116,9 +116,33 @@ TEST_P(RecordFetch, PagesBlocksAndRows) {
     EXPECT_EQ(w.Command1[0]->text(), "召测数据");
     EXPECT_TRUE(w.Command2->isEnabled());
     EXPECT_FALSE(w.ProgressBar2->isVisible());
-    EXPECT_EQ(w.ProgressBar2->maximum(), c.n);
+    EXPECT_EQ(w.ProgressBar2->maximum(), std::max(c.n, 1)) << "a range of 0 to 0 would be Qt's busy bar";
     EXPECT_TRUE(w.run_flag) << "stays true after a fetch that ended on its own";
   }
+}
+
+// A meter with no records: while its one block is read the bar shows an empty bar, not Qt's busy
+// animation (a range of 0 to 0).
+TEST_P(RecordFetch, NoRecordsShowAnEmptyBar) {
+  ASSERT_TRUE(meter().set_records(0, 112));
+  frm_data& w = window();
+  bool seen = false, visible = false;
+  int minimum = -1, maximum = -1, value = -1;
+  during_block(6, [&] {
+    seen = true;
+    visible = w.ProgressBar2->isVisible();
+    minimum = w.ProgressBar2->minimum();
+    maximum = w.ProgressBar2->maximum();
+    value = w.ProgressBar2->value();
+  });
+  w.Command1[0]->click();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(minimum, 0);
+  EXPECT_GE(maximum, 1);
+  EXPECT_EQ(value, 0);
+  ASSERT_EQ(seam_->asked().size(), 1u);
+  EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(0)));
 }
 
 TEST_P(RecordFetch, ChecksumMismatchMarksTheRow) {

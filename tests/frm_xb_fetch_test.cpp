@@ -198,7 +198,7 @@ TEST_P(XbFetch, Failures) {
   };
   const QString retry = "召测波形曲线，失败！";
   const Case cases[] = {
-      {"page read-back fails", {at(sim::Fault::bad_crc, 0)}, {}, {"召测页面信息失败！\n\r"}, {3, 0, 2}, {}},
+      {"page read-back fails", {at(sim::Fault::bad_crc, 0)}, {}, {"召测页面信息失败！"}, {3, 0, 2}, {}},
       {"the eight values fail", {at(sim::Fault::bad_crc, 354)}, {}, {"召测谐波数据，失败！"}, {3, 354, 16},
        [](XbFetch& t) {
          EXPECT_EQ(t.cell(2, 3), "") << "no THDu from the failure";

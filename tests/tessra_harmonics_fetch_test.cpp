@@ -266,6 +266,16 @@ TEST_F(TessraXbFailure, AFailedPhaseEndsTheFetchSilently) {
   }
 }
 
+// A page read-back that fails ends the fetch before any phase with the box's text alone, no
+// empty line after it, and the last page word written.
+TEST_F(TessraXbFailure, FailedPageReadBack) {
+  meter().push_fault(at(sim::Fault::bad_crc, 0));
+  fetch();
+  EXPECT_EQ(boxes(), std::vector<QString>{"召测页面信息失败！"});
+  EXPECT_EQ(wire(), (std::vector<Frame>{{16, 0, 2}, {3, 0, 2}, {3, 0, 2}, {3, 0, 2}, {16, 0, 2}}));
+  expect_ended();
+}
+
 // After a complete fetch the charts show the sheet in front: phase A at first, phase C in red
 // once its tab is pressed, and phase A again in its colour.
 TEST_F(TessraXbFailure, ChartsFollowTheSheetInFront) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -112,7 +113,11 @@ TEST_F(TessraMain, FourBlocksIntoFourSheetsOfBothGridsAndSixCurves) {
   ASSERT_EQ(chart().SeriesCount(), 6);
   const std::vector<float> want{220.5f, 1.235f, 221.5f, 11.25f, 222.5f, 21.25f};
   for (int s = 0; s < 6; ++s) EXPECT_FLOAT_EQ(chart().PointValue(s, kNewest), want[size_t(s)]) << s;
-  EXPECT_EQ(chart().PointLabel(kNewest), log(1, 2, 1).mid(6));
+  // The label is the time of day after the last block, a second boundary at most after its row.
+  const QTime label = QTime::fromString(chart().PointLabel(kNewest), QStringLiteral("HH:mm:ss"));
+  const QTime last_row = QTime::fromString(log(4, 2, 1).mid(6), QStringLiteral("HH:mm:ss"));
+  ASSERT_TRUE(label.isValid() && last_row.isValid());
+  EXPECT_TRUE(label == last_row || label == last_row.addSecs(1)) << chart().PointLabel(kNewest).toStdString();
   EXPECT_EQ(status(), "召测静态参数:成功!");
   EXPECT_EQ(w_->log_row, 2);
 
@@ -161,6 +166,32 @@ TEST_F(TessraMain, FailedBlockEndsTheReading) {
     EXPECT_EQ(w_->log_row, 4) << "the next reading writes the row after the empty one";
     for (int sheet = 1; sheet <= 4; ++sheet) EXPECT_EQ(log(sheet, 4, 2), cell(sheet, 2, 3)) << sheet;
   }
+}
+
+// Each block's log row carries the time it was written, the chart label the time after the
+// last block: with blocks 2 to 4 each answered 700 ms late, block 4's row is 2 to 3 seconds
+// (stamps count whole seconds) after block 1's, and the label is not before block 4's row.
+TEST_F(TessraMain, EachLogRowTakesTheTimeItIsWritten) {
+  for (int b = 1; b < 4; ++b) meter().push_fault(on_block(sim::Fault::delay, kBlocks[b], 1, 700));
+  read_once();
+  ASSERT_EQ(status(), "召测静态参数:成功!");
+  ASSERT_EQ(reads().size(), 4u) << "each delayed block answered at its first attempt";
+  // Seconds since midnight; a reading that ran over midnight comes out a day later.
+  auto seconds = [](const QString& hh_mm_ss) {
+    const QTime t = QTime::fromString(hh_mm_ss, QStringLiteral("HH:mm:ss"));
+    EXPECT_TRUE(t.isValid()) << hh_mm_ss.toStdString();
+    return t.msecsSinceStartOfDay() / 1000;
+  };
+  auto after = [](int from, int to) { return (to - from + 86400) % 86400; };
+  int stamp[4];
+  for (int sheet = 1; sheet <= 4; ++sheet) stamp[sheet - 1] = seconds(log(sheet, 2, 1).mid(6));
+  for (int b = 1; b < 4; ++b) EXPECT_LE(after(stamp[b - 1], stamp[b]), 1) << "block " << b + 1;
+  const int spread = after(stamp[0], stamp[3]);
+  EXPECT_GE(spread, 2);
+  EXPECT_LE(spread, 3);
+  const int label = seconds(chart().PointLabel(kNewest));
+  EXPECT_LE(after(stamp[3], label), 1) << "the label after block 4's row";
+  EXPECT_GE(after(stamp[0], label), 2) << "not block 1's time";
 }
 
 // The busy dialog is up with its in-progress text before page 0 is locked; a failed lock or

@@ -26,18 +26,18 @@ bool frm_main_tessra::page_check() {
 void frm_main_tessra::pt_call() {
   // Advanced whatever the outcome: the sheets of a failed block keep an empty row here.
   if (log_row < kLogLast) ++log_row;
-  const QDateTime now = QDateTime::currentDateTime();
   reading_ = true;
   TxResult r;
   bool all = true;
   for (const LiveBlock& block : info().live) {
-    all = pt_callX(block, now, r);
+    all = pt_callX(block, r);
     if (!all) break;
   }
   reading_ = false;
   if (closing()) return;  // "退出" during a wait: the windows are going
+  // Four transactions apart, each row and the label carry the time they were written.
   if (all)
-    append_trend_point(now);
+    append_trend_point(QDateTime::currentDateTime());
   else
     frm_press::get().show_result(fail_text(op_title + QStringLiteral("失败!"), r));
   if (clear_due_) {
@@ -46,11 +46,11 @@ void frm_main_tessra::pt_call() {
   }
 }
 
-bool frm_main_tessra::pt_callX(const LiveBlock& block, const QDateTime& now, TxResult& r) {
+bool frm_main_tessra::pt_callX(const LiveBlock& block, TxResult& r) {
   r = TX(block.first_register, tp_float, block.registers);
   if (closing() || r.upper() < 1) return false;
   frm_press::get().show_result(op_title + QStringLiteral("成功!"));
-  show_block(block, r.v, now);
+  show_block(block, r.v, QDateTime::currentDateTime());
   return true;
 }
 

@@ -12,7 +12,7 @@ class frm_main_tessra : public frm_main {
 
   void pt_call() override;
   // One block into its sheets of both grids; false when its read failed.
-  bool pt_callX(const LiveBlock& block, const QDateTime& now, TxResult& r);
+  bool pt_callX(const LiveBlock& block, TxResult& r);
   bool page_check() override;
   void clear_log() override;
 

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
+
+#include "core/number_scan.h"
+#include "widgets/grid/sheet_view.h"
 
 namespace meter {
 
@@ -13,6 +17,55 @@ bool plain(const QStyleOptionViewItem& o) {
   constexpr auto extras = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                           QStyleOptionViewItem::WrapText;
   return !(o.features & extras) && !(o.state & QStyle::State_Editing) && !o.text.contains(QChar::LineSeparator);
+}
+
+const QStyle* style_of(const QStyleOptionViewItem& o) { return o.widget ? o.widget->style() : QApplication::style(); }
+
+QRect text_rect(const QStyleOptionViewItem& o) {
+  const int margin = style_of(o)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
+  return o.rect.adjusted(margin, 0, -margin, 0);
+}
+
+// The cell's text as one line in the cell's text area; no line for an empty cell.
+QTextLine lay_out(QTextLayout& layout, const QStyleOptionViewItem& o, const QRect& area) {
+  if (o.text.isEmpty()) return QTextLine();
+  QTextOption text_option;
+  text_option.setWrapMode(QTextOption::ManualWrap);
+  text_option.setTextDirection(o.direction);
+  text_option.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
+  layout.setText(o.text);
+  layout.setFont(o.font);
+  layout.setTextOption(text_option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(area.width());
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  return line;
+}
+
+QPointF text_origin(const QStyleOptionViewItem& o, const QRect& area, const QTextLine& line) {
+  const QRect placed = QStyle::alignedRect(o.direction, o.displayAlignment & Qt::AlignVertical_Mask,
+                                           QSize(area.width(), int(line.height())), area);
+  return QPointF(area.x(), placed.y());
+}
+
+QPalette::ColorGroup color_group(const QStyleOptionViewItem& o) {
+  QPalette::ColorGroup group = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !(o.state & QStyle::State_Active)) group = QPalette::Inactive;
+  return group;
+}
+
+QColor text_color(const QStyleOptionViewItem& o, bool selected) {
+  return o.palette.color(color_group(o), selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
+// Runs on to the right only from a left-aligned text; numbers keep to their cell.
+bool runs_on(const QStyleOptionViewItem& o) {
+  return QStyle::visualAlignment(o.direction, o.displayAlignment) & Qt::AlignLeft && o.direction == Qt::LeftToRight &&
+         !is_number_text(o.text);
 }
 
 void draw_focus(const QStyle* style, const QStyleOptionViewItem& o, QPainter* p) {
@@ -32,48 +85,62 @@ void SheetDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
   QStyleOptionViewItem o = option;
   initStyleOption(&o, index);
   const QWidget* widget = o.widget;
-  const QStyle* style = widget ? widget->style() : QApplication::style();
+  const QStyle* style = style_of(o);
   if (!plain(o)) {
     style->drawControl(QStyle::CE_ItemViewItem, &o, p, widget);
     return;
   }
-  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-  const QRect text_rect = o.rect.adjusted(margin, 0, -margin, 0);
+  const QRect area = text_rect(o);
   QTextLayout layout;
-  QTextLine line;  // none for an empty cell
-  if (!o.text.isEmpty()) {
-    QTextOption text_option;
-    text_option.setWrapMode(QTextOption::ManualWrap);
-    text_option.setTextDirection(o.direction);
-    text_option.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
-    layout.setText(o.text);
-    layout.setFont(o.font);
-    layout.setTextOption(text_option);
-    layout.beginLayout();
-    line = layout.createLine();
-    if (line.isValid()) {
-      line.setLineWidth(text_rect.width());
-      line.setPosition(QPointF(0, 0));
-    }
-    layout.endLayout();
-    if (line.isValid() && line.naturalTextWidth() > text_rect.width()) {  // to be elided
+  QTextLine line = lay_out(layout, o, area);
+  if (line.isValid() && line.naturalTextWidth() > area.width()) {
+    if (!runs_on(o)) {  // to be elided
       style->drawControl(QStyle::CE_ItemViewItem, &o, p, widget);
       return;
     }
+    // The view draws it after the cells, over the empty ones to its right; outside the view's
+    // painting it is cut at the cell's border.
+    const auto* view = qobject_cast<const SheetView*>(widget);
+    if (view && view->take_run(o, area.x() + int(std::ceil(line.naturalTextWidth())))) line = QTextLine();
   }
 
   p->save();
   p->setClipRect(o.rect);
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, widget);
   if (line.isValid()) {
-    QPalette::ColorGroup group = o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(o.state & QStyle::State_Active)) group = QPalette::Inactive;
-    p->setPen(o.palette.color(group, o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect placed = QStyle::alignedRect(o.direction, o.displayAlignment & Qt::AlignVertical_Mask,
-                                             QSize(text_rect.width(), int(line.height())), text_rect);
-    layout.draw(p, QPointF(text_rect.x(), placed.y()));
+    p->setPen(text_color(o, o.state & QStyle::State_Selected));
+    layout.draw(p, text_origin(o, area, line));
   }
   draw_focus(style, o, p);
+  p->restore();
+}
+
+void SheetDelegate::paint_run(QPainter* p, const QStyleOptionViewItem& o, const std::vector<RunCell>& over) const {
+  const QRect area = text_rect(o);
+  QTextLayout layout;
+  const QTextLine line = lay_out(layout, o, area);
+  if (!line.isValid()) return;
+  const QPointF at = text_origin(o, area, line);
+  p->save();
+  // The grid line between two cells of the run goes; between two selected ones it takes their
+  // highlight.
+  const QColor base = o.palette.color(color_group(o), QPalette::Base);
+  const QColor highlight = o.palette.color(color_group(o), QPalette::Highlight);
+  RunCell left{o.rect, bool(o.state & QStyle::State_Selected)};
+  for (const RunCell& right : over) {
+    const QRect gap(QPoint(left.rect.right() + 1, o.rect.top()), QPoint(right.rect.left() - 1, o.rect.bottom()));
+    if (gap.isValid()) p->fillRect(gap, left.selected && right.selected ? highlight : base);
+    left = right;
+  }
+  // Each piece in its own cell's colour; a gap belongs to the cell on its left.
+  left = RunCell{o.rect, bool(o.state & QStyle::State_Selected)};
+  for (size_t i = 0; i <= over.size(); ++i) {
+    const int right = i < over.size() ? over[i].rect.left() - 1 : left.rect.right();
+    p->setClipRect(QRect(QPoint(left.rect.left(), o.rect.top()), QPoint(right, o.rect.bottom())));
+    p->setPen(text_color(o, left.selected));
+    layout.draw(p, at);
+    if (i < over.size()) left = over[i];
+  }
   p->restore();
 }
 

@@ -3,10 +3,13 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <algorithm>
+
+#include "widgets/grid/sheet_delegate.h"
 
 namespace meter {
 
@@ -142,6 +145,9 @@ void SheetView::scrollContentsBy(int dx, int dy) {
   const int band = cover.isEmpty() ? 0 : cover.bottom() + 1;
   if (dx != 0 || dy == 0 || cover.isEmpty() || band > viewport()->height() / 2) {
     QTableView::scrollContentsBy(dx, dy);
+    // A run of text reaches as far as the viewport shows empty cells, and begins only at a cell
+    // in view: moved sideways, every run is drawn again.
+    if (dx != 0) viewport()->update();
     return;
   }
   // The row header follows the scroll bar as the table view has it do.
@@ -164,6 +170,102 @@ void SheetView::scrollContentsBy(int dx, int dy) {
   for (const QRect& r : moved)
     if (r.isValid()) viewport()->scroll(0, dy, r);
   viewport()->update(QRect(QPoint(cover.left(), 0), QPoint(cover.right(), band - 1)));
+}
+
+bool SheetView::take_run(const QStyleOptionViewItem& option, int text_right) const {
+  if (!painting_) return false;
+  for (const Run& r : runs_)
+    if (r.option.index == option.index) return true;  // the cell lay in two parts of the region
+  runs_.push_back({option, text_right});
+  return true;
+}
+
+bool SheetView::holds_text(int row, int col) const {
+  return !model()->index(row, col).data(Qt::DisplayRole).toString().isEmpty();
+}
+
+// The cells are painted first, the runs of text after them, over the grid lines they cross. A
+// part of a row that holds an empty cell is painted with the nearest cell to its left that holds
+// text, whose text may run into it.
+void SheetView::paintEvent(QPaintEvent* e) {
+  if (!model()) {
+    QTableView::paintEvent(e);
+    return;
+  }
+  QPaintEvent wider(with_run_sources(e->region()));
+  runs_.clear();
+  painting_ = true;
+  QTableView::paintEvent(&wider);
+  painting_ = false;
+  if (runs_.empty()) return;
+  QPainter p(viewport());
+  for (const Run& r : runs_) paint_run(p, r);
+  runs_.clear();
+}
+
+QRegion SheetView::with_run_sources(const QRegion& dirty) const {
+  QRegion out = dirty;
+  const int first_col = columnAt(0);
+  const int rows = model()->rowCount();
+  for (const QRect& r : dirty) {
+    const int col = columnAt(r.left());
+    if (col <= first_col) continue;  // nothing in view to its left (or no column there)
+    const int top = rowAt(r.top());
+    if (top < 0) continue;
+    const int bottom = rowAt(r.bottom());
+    for (int row = top; row <= (bottom < 0 ? rows - 1 : bottom); ++row) {
+      if (holds_text(row, col)) continue;
+      int c = col - 1;
+      while (c > first_col && !holds_text(row, c)) --c;
+      if (!holds_text(row, c)) continue;
+      const int x = columnViewportPosition(c);
+      out |= QRect(x, rowViewportPosition(row), r.left() - x, rowHeight(row));
+    }
+  }
+  return out;
+}
+
+// Over the empty cells to its right, as far as the text reaches, the first cell that holds text,
+// the last column or the viewport's edge.
+void SheetView::paint_run(QPainter& p, const Run& run) const {
+  const auto* delegate = qobject_cast<const SheetDelegate*>(itemDelegateForIndex(run.option.index));
+  if (!delegate) return;
+  std::vector<RunCell> over;
+  const int row = run.option.index.row();
+  const int cols = model()->columnCount();
+  const int edge = viewport()->width();
+  int right = run.option.rect.right();
+  for (int c = run.option.index.column() + 1; c < cols && right < run.text_right && right < edge; ++c) {
+    if (isColumnHidden(c)) continue;
+    if (holds_text(row, c)) break;
+    const QModelIndex i = model()->index(row, c);
+    const QRect cell = visualRect(i);
+    over.push_back({cell, selectionModel() && selectionModel()->isSelected(i)});
+    right = cell.right();
+  }
+  delegate->paint_run(&p, run.option, over);
+}
+
+// A text may now run further or less far to the right of the changed cells: up to the first
+// cell that holds text, within the viewport, the row is painted again, with the grid lines on
+// either side of the changed cells, which a run may have painted over.
+void SheetView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) {
+  QTableView::dataChanged(top_left, bottom_right, roles);
+  if (!top_left.isValid() || !bottom_right.isValid()) return;
+  const int edge = viewport()->width();
+  const int from = columnViewportPosition(top_left.column()) - 1;
+  const int past = columnViewportPosition(bottom_right.column()) + columnWidth(bottom_right.column());
+  if (from >= edge || past < 0) return;
+  const int first = std::max(top_left.row(), std::max(rowAt(0), 0));
+  const int last_in_view = rowAt(viewport()->height() - 1);
+  const int last = std::min(bottom_right.row(), last_in_view < 0 ? model()->rowCount() - 1 : last_in_view);
+  const int cols = model()->columnCount();
+  for (int row = first; row <= last; ++row) {
+    int to = past;
+    for (int c = bottom_right.column() + 1; c < cols && to < edge && !holds_text(row, c); ++c)
+      to = columnViewportPosition(c) + columnWidth(c);
+    viewport()->update(from, rowViewportPosition(row), to - from, rowHeight(row));
+  }
 }
 
 // The part of the viewport under visible widgets stacked above it or above one of its ancestors,
