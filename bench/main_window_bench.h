@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
+#include "core/program_folder.h"
 #include "main/para_book.h"
 #include "main/ports.h"
 #include "sim/meter_sim.h"
@@ -20,7 +21,7 @@ inline double thread_cpu_ms() {
 
 // The settings files in `dir`, boxes answered by the script seam, the simulator's pty the only port.
 inline void use_simulated_meter(const QTemporaryDir& dir, const sim::MeterSim& meter) {
-  meter::para::set_program_folder(dir.path());
+  meter::set_program_folder(dir.path());
   meter::para::set_config_folder(dir.filePath("config"));
   meter::ScriptSeam::install();
   meter::set_port_enumerator([] { return QStringList(); });

@@ -26,8 +26,8 @@
 #include "apps/tessra/tables.h"
 #include "apps/velmar/tables.h"
 #include "core/number_scan.h"
+#include "core/program_folder.h"
 #include "link/link.h"
-#include "main/para_book.h"
 #include "records/frm_data.h"
 #include "sim/meter_sim.h"
 #include "widgets/chart/pego.h"
@@ -137,7 +137,7 @@ bool fetched(const ScriptSeam& seam, int n) {
 // The programs' data.vts lies beside each program in the build tree.
 void program_folder(const Model& model) {
   const QString app = QString::fromLatin1(model.name).section('_', 0, 0);
-  para::set_program_folder(QDir(QCoreApplication::applicationDirPath()).filePath("../apps/" + app));
+  set_program_folder(QDir(QCoreApplication::applicationDirPath()).filePath("../apps/" + app));
 }
 
 sim::Model sim_model(const Model& model) { return &model == &kTessra ? sim::Model::tessra : sim::Model::velmar; }

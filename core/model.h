@@ -2,12 +2,17 @@
 // A program's differences as data: one table per program (apps/), one part per window.
 #include "core/main_info.h"
 
+class QObject;
+
 namespace meter {
 
 struct XbModel;  // harmonics/xb_model.h
 struct RecModel;  // records/rec_model.h
-class frm_xb;     // harmonics/frm_xb.h
 struct Model;
+
+// Makes a program's own window where its steps differ. The table knows the window's class; the
+// window's load() takes the object back as it; core knows no window.
+using WindowMaker = QObject* (*)(const Model&);
 
 // The record window's form: size and control places in twips, the detail panel's design sheet.
 struct RecordsForm {
@@ -46,7 +51,7 @@ struct HarmonicsInfo {
   bool maximised;           // opens maximised, not at its design size
   bool bar_in_panel;        // `PBar1` inside the chart panel at 6900,120, not on the form at 6900,0
   // The program's own window where its steps differ; null: the shared one.
-  frm_xb* (*make)(const Model&) = nullptr;
+  WindowMaker make = nullptr;
 };
 
 // The settings window `frm_qt` (settings/settings_info.h).

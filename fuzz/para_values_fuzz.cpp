@@ -2,6 +2,7 @@
 // main window takes them at start; what it writes at exit must give the same settings again.
 #include <QFile>
 
+#include "core/program_folder.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "main/para_book.h"
@@ -31,7 +32,7 @@ Workbook book_of(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(scratch_dir().isValid());
-  para::set_program_folder(scratch_dir().path());
+  set_program_folder(scratch_dir().path());
   para::set_config_folder(scratch_dir().filePath(QStringLiteral("config")));
   Workbook book = book_of(data, size);
   const para::Values v = para::read_values(book);

@@ -150,7 +150,7 @@ void frm_xb::wire() {
 
 frm_xb& frm_xb::load(const Model& model) {
   if (!model.xb.make) return get(model);
-  return get_made([&] { return model.xb.make(model); });
+  return get_made([&] { return qobject_cast<frm_xb*>(model.xb.make(model)); });
 }
 
 // Centred on the screen of the first loaded window (the main window), then up to its top edge;

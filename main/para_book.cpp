@@ -1,22 +1,17 @@
 #include "main/para_book.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include "core/format.h"
+#include "core/program_folder.h"
 
 namespace meter::para {
 
 namespace {
 
 const QString kName = QStringLiteral("para.vts");
-
-QString& program_store() {
-  static QString folder;
-  return folder;
-}
 
 QString& config_store() {
   static QString folder;
@@ -26,11 +21,6 @@ QString& config_store() {
 QString in(const QString& folder) { return QDir(folder).filePath(kName); }
 
 }  // namespace
-
-void set_program_folder(const QString& folder) { program_store() = folder; }
-QString program_folder() {
-  return program_store().isEmpty() ? QCoreApplication::applicationDirPath() : program_store();
-}
 
 void set_config_folder(const QString& folder) { config_store() = folder; }
 QString config_folder() {

@@ -1,5 +1,6 @@
 #pragma once
-// The settings workbook para.vts: where it lies and what its settings cells mean. No widgets.
+// The settings workbook para.vts: where it lies (the program folder, else the configuration
+// folder) and what its settings cells mean. No widgets.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -12,9 +13,6 @@ constexpr int row_title = 10;
 constexpr int row_com_set = 20;  // rows 20 to 25: com_set(0) .. com_set(5)
 constexpr int row_xls_path = 30;
 
-// The folder of the executable unless set (tests); empty restores it.
-void set_program_folder(const QString& folder);
-QString program_folder();
 // Where the file is kept when the program folder is not writable; empty restores the user's
 // configuration folder of the program.
 void set_config_folder(const QString& folder);

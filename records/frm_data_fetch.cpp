@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "main/para_book.h"
+#include "core/program_folder.h"
 #include "records/frm_data.h"
 #include "records/rec_decode.h"
 #include "records/rec_fetch_texts.h"
@@ -157,7 +157,7 @@ void frm_data::fetch_button() {
   if (!take_press(Command1[0], [this] { fetch_button(); }, true)) return;
   Command2->setEnabled(false);
   Command1[0]->setText(rec_text::stop);
-  const IoResult loaded = F1Book1->ReadBook(QDir(para::program_folder()).filePath(QStringLiteral("data.vts")));
+  const IoResult loaded = F1Book1->ReadBook(QDir(program_folder()).filePath(QStringLiteral("data.vts")));
   // The press ends with "停止" showing either way: the next press takes the stop branch.
   if (!loaded) {
     if (info().template_box) msg_ok(this, loaded.error);

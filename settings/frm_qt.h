@@ -49,8 +49,10 @@ class frm_qt : public MeterWindow, public OneWindow<frm_qt> {
   // after which the run writes nothing more. The run's button sets it to 0.
   int16_t err_count = 0;
 
+  // The base window's transaction stays callable beside the window's own value read.
+  using MeterWindow::TX;
   // Two registers at addr as tp_int32 or tp_float; a failure counts in err_count.
-  QtValue TX(int32_t addr, uint8_t tp);
+  virtual QtValue TX(int32_t addr, uint8_t tp);
   // v in the form the program's rule gives the kind (the map's `WriteRules::of_kind`), sent
   // through the window's request. Before each write while err_count stands at 5, 11, 17... the
   // user is asked whether to go on. A v that cannot travel fails with a description, unsent.

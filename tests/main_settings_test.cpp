@@ -20,6 +20,7 @@
 #include "main/app_main.h"
 #include "main/frm_main.h"
 #include "core/globals.h"
+#include "core/program_folder.h"
 #include "main/frm_press.h"
 #include "main/para_book.h"
 #include "main/ports.h"
@@ -44,7 +45,7 @@ class MainSettings : public ::testing::Test {
     program_ = dir_.filePath("prog");
     config_ = dir_.filePath("config");
     QDir().mkpath(program_);
-    para::set_program_folder(program_);
+    set_program_folder(program_);
     para::set_config_folder(config_);
     qunsetenv("METER_PORTS");
     set_port_enumerator([] { return QStringList{"/dev/ttyS1", "/dev/ttyS0"}; });
@@ -54,7 +55,7 @@ class MainSettings : public ::testing::Test {
     yb_title.clear();
   }
   void TearDown() override {
-    para::set_program_folder(QString());
+    set_program_folder(QString());
     para::set_config_folder(QString());
     set_port_enumerator({});
   }
@@ -199,7 +200,7 @@ TEST_F(MainSettings, WriteProtectedProgramFolderKeepsTheFileInTheConfigFolder) {
     store({{20, "2"}, {23, "77"}});
     ASSERT_TRUE(QFile::setPermissions(program_, QFile::ReadOwner | QFile::ExeOwner));
   }
-  para::set_program_folder(locked);
+  set_program_folder(locked);
 
   auto w = start();
   MeterLink::instance().com_set[2] = 19200;
@@ -221,7 +222,7 @@ TEST_F(MainSettings, WriteProtectedProgramFolderKeepsTheFileInTheConfigFolder) {
 
   // Once the program folder takes the file again, the fallback copy goes.
   if (!root) ASSERT_TRUE(QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  para::set_program_folder(program_);
+  set_program_folder(program_);
   w->Form_QueryUnload();
   EXPECT_EQ(saved(program_).cell(1, 22, 1), "19200");
   EXPECT_FALSE(QFile::exists(QDir(config_).filePath("para.vts")));

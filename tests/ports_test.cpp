@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/velmar/tables.h"
+#include "core/program_folder.h"
 #include "main/frm_main.h"
 #include "main/para_book.h"
 #include "main/ports.h"
@@ -20,7 +21,7 @@ class Ports : public ::testing::Test {
   void SetUp() override {
     ScriptSeam::install();
     ASSERT_TRUE(dir_.isValid());
-    para::set_program_folder(dir_.path());
+    set_program_folder(dir_.path());
     para::set_config_folder(dir_.filePath("config"));
     qunsetenv("METER_PORTS");
     MeterLink::instance().com_set = {1, 0, 9600, 0, 0, 0};
@@ -28,7 +29,7 @@ class Ports : public ::testing::Test {
   void TearDown() override {
     set_port_enumerator({});
     qunsetenv("METER_PORTS");
-    para::set_program_folder(QString());
+    set_program_folder(QString());
     para::set_config_folder(QString());
   }
   void machine(const QStringList& devices) {

@@ -131,7 +131,7 @@ const Model kTessra{
            .book = ":/harmonics/design/xb_tessra.vts",
            .maximised = true,
            .bar_in_panel = true,
-           .make = [](const Model& m) -> frm_xb* { return new frm_xb_tessra(m); }},
+           .make = [](const Model& m) -> QObject* { return new frm_xb_tessra(m); }},
     .qt = &kQt,
 };
 

@@ -34,8 +34,9 @@ class frm_qt_korvin : public frm_qt {
   // Places of `range_mask_v`'s row, then `range_mask_i`'s.
   frm_qt_korvin(const Model& model, const std::array<MaskPlaces, 2>& places);
 
+  using frm_qt::TX;
   // tp_int16 reads one register, unsigned; the other types as the shared window.
-  QtValue TX(int32_t addr, uint8_t tp);
+  QtValue TX(int32_t addr, uint8_t tp) override;
 
   std::vector<QCheckBox*> ChkV, ChkI;
 

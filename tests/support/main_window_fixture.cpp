@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "core/program_folder.h"
 #include "main/frm_press.h"
 #include "main/para_book.h"
 #include "main/ports.h"
@@ -19,7 +20,7 @@ void MainWindowFixture::SetUp() {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(dir_.isValid());
   seam_ = &ScriptSeam::install();
-  para::set_program_folder(dir_.path());
+  set_program_folder(dir_.path());
   para::set_config_folder(dir_.filePath("config"));
   // Only the simulator's link is offered, whatever the machine has.
   set_port_enumerator([] { return QStringList(); });
@@ -36,7 +37,7 @@ void MainWindowFixture::TearDown() {
   MeterLink::instance().set_hold_port(false);
   qunsetenv("METER_PORTS");
   set_port_enumerator({});
-  para::set_program_folder(QString());
+  set_program_folder(QString());
   para::set_config_folder(QString());
   SimFixture::TearDown();
 }
