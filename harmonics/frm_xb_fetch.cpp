@@ -26,8 +26,8 @@ void DoEvents() { QCoreApplication::processEvents(); }
 // and set up again for each of the fetch's exchanges.
 class PortHold {
  public:
-  PortHold() { MeterLink::instance().set_hold_port(true); }
-  ~PortHold() { MeterLink::instance().set_hold_port(false); }
+  PortHold() { MeterWindow::set_hold_port(true); }
+  ~PortHold() { MeterWindow::set_hold_port(false); }
   PortHold(const PortHold&) = delete;
   PortHold& operator=(const PortHold&) = delete;
 };

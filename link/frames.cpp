@@ -6,6 +6,11 @@
 
 namespace meter {
 
+namespace {
+constexpr uint8_t fn_read = 0x03;
+constexpr uint8_t fn_write = 0x10;
+}  // namespace
+
 uint32_t crc16_step(uint32_t data, uint32_t poly, uint32_t crc) {
   for (int k = 0; k < 8; ++k) {
     crc = ((data ^ crc) & 1u) ? (crc >> 1) ^ poly : crc >> 1;
@@ -32,7 +37,7 @@ std::optional<QByteArray> rd_frame(int slave, int32_t start, int cnt) {
   QByteArray f;
   f.reserve(8);
   f.append(char(slave));
-  f.append(char(0x03));
+  f.append(char(fn_read));
   f.append(char(start >> 8));
   f.append(char(start & 0xFF));
   f.append(char(cnt >> 8));
@@ -45,10 +50,18 @@ std::optional<QByteArray> wr_frame(int slave, uint8_t hi, uint8_t lo, const ValB
   if (slave < 0 || slave > 0xFF) return std::nullopt;
   QByteArray f;
   f.reserve(13);
-  for (int b : {slave, 0x10, int(hi), int(lo), 0x00, 0x02, 0x04}) f.append(char(b));
+  for (int b : {slave, int(fn_write), int(hi), int(lo), 0x00, 0x02, 0x04}) f.append(char(b));
   for (uint8_t b : val) f.append(char(b));
   append_crc(f);
   return f;
+}
+
+bool reads(QByteArrayView request) { return request.size() >= 2 && uint8_t(request[1]) == fn_read; }
+
+int reply_len(QByteArrayView request) {
+  if (request.size() < 6) return 0;
+  if (reads(request)) return rd_reply_len(uint8_t(request[4]) << 8 | uint8_t(request[5]));
+  return uint8_t(request[1]) == fn_write ? wr_reply_len : 0;
 }
 
 bool reply_ok(QByteArrayView reply) {

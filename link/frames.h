@@ -31,6 +31,11 @@ std::optional<QByteArray> wr_frame(int slave, uint8_t hi, uint8_t lo, const ValB
 // Length of the reply to a read of cnt registers.
 constexpr int rd_reply_len(int cnt) { return 2 * cnt + 5; }
 constexpr int wr_reply_len = 8;
+// Length of the reply to a request: a read by its register count, a write (function 16) 8;
+// 0 for a frame of another function or too short to say.
+int reply_len(QByteArrayView request);
+// The request reads registers (function 3).
+bool reads(QByteArrayView request);
 
 // A reply is good when its last two bytes are the CRC of the rest; under 3 bytes never.
 bool reply_ok(QByteArrayView reply);

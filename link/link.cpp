@@ -17,8 +17,8 @@ namespace meter {
 
 namespace {
 
-constexpr int kQuietMarginMs = 50;  // beyond a late reply's wire time
-constexpr int kBoundFactor = 10;    // a wait that bytes keep alive ends at this many intervals
+constexpr int kBoundFactor = 10;  // a wait that bytes keep alive ends at this many intervals
+constexpr int kReadAttempts = 3;
 
 QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
@@ -32,18 +32,10 @@ Status status_of(int16_t flag) {
 
 }  // namespace
 
-// One transaction's request, the length of its reply and how many attempts it may make.
-struct Exchange {
-  QByteArray frame;
-  int want = 0;
-  int attempts = 1;
-  bool read = false;
-};
-
 class MeterLink::Impl {
  public:
   explicit Impl(MeterLink& link);
-  SetResult run(const Exchange& x, const Profile& p);
+  SetResult run(const QByteArray& request, int attempts, const Profile& p);
   SetResult write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p);
   void abort();
   QString ready_serial(int port, int baud);  // the serial port so set up, open
@@ -63,10 +55,9 @@ class MeterLink::Impl {
   enum class Phase { idle, quiet, reply };
 
   QString ready(Transport*& t, bool keeper_write);
-  int wire_ms(int bytes) const;
   int budget(Transport* t, int interval);
   void wait_quiet(Transport* t, int interval);
-  void attempt(Transport* t, const Exchange& x, int interval);
+  void attempt(Transport* t, const QByteArray& request, int interval);
   void arm(Transport* t, Phase p, int ms);
   void wait();
   void extend();
@@ -133,31 +124,19 @@ QString MeterLink::Impl::ready_serial(int port, int baud) {
   return serial.prepare();
 }
 
-// Time that bytes take on the serial line at the rate the port was set up with for this
-// attempt (the keeper's reads run at its set-up, whatever the baud combo says now), 10 bits
-// a byte.
-int MeterLink::Impl::wire_ms(int bytes) const {
-  const int baud = serial.baud();
-  if (baud <= 0) return 0;
-  const int64_t ms = (int64_t(bytes) * 10 * 1000 + baud - 1) / baud;
-  return int(std::min<int64_t>(ms, INT32_MAX / 2));
-}
-
-// What is left of the transaction's time over the network: ten intervals from its first
+// What is left of the transaction's time over a paced channel: ten intervals from its first
 // wait, retries and quiet-line wait included, so that a peer trickling bytes cannot hold the
-// program. The serial link has no bound beyond each wait's own.
+// program. Otherwise there is no bound beyond each wait's own.
 int MeterLink::Impl::budget(Transport* t, int interval) {
   if (!first_wait.isValid()) first_wait.start();
-  if (t != &net) return INT32_MAX;
+  if (!t->paced()) return INT32_MAX;
   return int(std::max<qint64>(0, qint64(kBoundFactor) * interval - first_wait.elapsed()));
 }
 
 // Waits until no byte has come for a span and drops what came: a late reply to an attempt
 // that timed out would pass for the reply to the next request when both have its length.
-// The span is the late reply's wire time and a margin; over the network, whose pace we do not
-// know, it is the interval, which also ends a reply there.
 void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
-  const int span = t == &serial ? std::min(wire_ms(late_want) + kQuietMarginMs, interval) : interval;
+  const int span = t->quiet_span(interval, late_want);
   qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
   idle_ms = span;
   bound_ms = std::min(kBoundFactor * span, budget(t, interval));
@@ -168,18 +147,16 @@ void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
   if (stopped == Status::ok && budget(t, interval) > 0) late_want = 0;
 }
 
-void MeterLink::Impl::attempt(Transport* t, const Exchange& x, int interval) {
+// A paced reply's wait runs on while bytes come, within the transaction's bound.
+void MeterLink::Impl::attempt(Transport* t, const QByteArray& request, int interval) {
   t->discard();
-  q.rx_len_ = t == &net ? want : 0;
+  q.rx_len_ = t->paced() ? want : 0;
   q.rx_flag_ = rx_wait;
-  // Serial: the interval after the request and the reply have had their time on the wire.
-  // Network: the adapter paces the reply at a rate we do not know, so the wait ends the
-  // interval after the last bytes came, within the transaction's bound.
   idle_ms = interval;
-  bound_ms = std::min(kBoundFactor * interval, budget(t, interval));
-  arm(t, Phase::reply, t == &serial ? interval + wire_ms(int(x.frame.size()) + want) : std::min(interval, bound_ms));
-  qCDebug(lc_frames).noquote() << "sent" << hex(x.frame) << "want" << want << "bytes";
-  const QString err = t->send(x.frame);
+  bound_ms = budget(t, interval);
+  arm(t, Phase::reply, std::min(t->reply_wait(interval, int(request.size()), want), bound_ms));
+  qCDebug(lc_frames).noquote() << "sent" << hex(request) << "want" << want << "bytes";
+  const QString err = t->send(request);
   if (!err.isEmpty()) stop(Status::error, err);
   else if (q.rx_flag_ == rx_wait) wait();
 }
@@ -205,26 +182,27 @@ void MeterLink::Impl::extend() {
   timer.start(int(std::clamp<qint64>(left, 0, idle_ms)));
 }
 
-SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
+SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Profile& p) {
   if (q.waiting_ || (q.op_owner_ && p.owner && p.owner != q.op_owner_))
     return {false, link_error::busy, Status::busy};
   q.waiting_ = true;
   emit q.transaction_started();
-  q.tx_buf_ = x.frame;
-  want = x.want;
+  q.tx_buf_ = request;
+  want = reply_len(request);
   check_all = p.check_all;
   timed_out = false;
   first_wait.invalidate();
   stopped = Status::ok;
   stop_error.clear();
   const bool keeper_call = keeper && p.owner == keeper;
-  keeping = keeper_call && x.read;
+  const bool read = reads(request);
+  keeping = keeper_call && read;
 
   SetResult r;
-  for (int k = 0; k < x.attempts && !r.ok; ++k) {
+  for (int k = 0; k < attempts && !r.ok; ++k) {
     q.rx_buf_.clear();
     Transport* t = nullptr;
-    const QString err = ready(t, keeper_call && !x.read);
+    const QString err = ready(t, keeper_call && !read);
     if (!err.isEmpty()) {
       stop(Status::error, err);
     } else {
@@ -236,16 +214,17 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
         r = {false, {}, Status::no_reply};
         break;
       }
-      if (stopped == Status::ok) attempt(t, x, p.interval_ms);
+      if (stopped == Status::ok) attempt(t, request, p.interval_ms);
     }
     if (stopped != Status::ok) {
       r = {false, stop_error, stopped};
-      if (t == &serial) serial.close();
+      t->abandon();
       break;
     }
     r.ok = q.rx_flag_ == rx_ok;
     r.status = status_of(q.rx_flag_);
   }
+  r.reply = q.rx_buf_;
   if (timed_out) late_want = want;
   timer.stop();
   active = nullptr;
@@ -262,7 +241,7 @@ SetResult MeterLink::Impl::run(const Exchange& x, const Profile& p) {
 SetResult MeterLink::Impl::write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p) {
   const auto frame = wr_frame(q.com_set[0], hi, lo, val);
   if (!frame) return {false, link_error::overflow, Status::error};
-  return run({*frame, wr_reply_len, 1}, p);
+  return run(*frame, 1, p);
 }
 
 void MeterLink::Impl::on_arrived(Transport* t) {
@@ -273,15 +252,13 @@ void MeterLink::Impl::on_arrived(Transport* t) {
     return;
   }
   if (t->available() < want) {
-    if (t == &net) extend();
+    if (t->paced()) extend();
     return;
   }
   const QByteArray bytes = t->take();
   q.rx_buf_ = bytes;
   q.rx_len_ = 0;
-  // Serial: what came beyond the threshold is part of the reply. Network: only the
-  // expected length is judged, unless the window checks every byte taken.
-  const bool whole = t == &serial || check_all;
+  const bool whole = t->takes_whole() || check_all;
   const QByteArrayView judged = whole ? QByteArrayView(bytes) : QByteArrayView(bytes).first(want);
   const bool good = reply_ok(judged);
   qCDebug(lc_frames).noquote() << "reply" << hex(bytes) << (good ? "good" : "bad");
@@ -295,8 +272,8 @@ void MeterLink::Impl::on_timeout() {
     return;
   }
   timed_out = true;
-  if (active == &serial && serial.available() > 0) {
-    q.rx_buf_ = serial.take();
+  if (active->part_is_bad() && active->available() > 0) {
+    q.rx_buf_ = active->take();
     qCDebug(lc_frames).noquote() << "time-out, part of a reply" << hex(q.rx_buf_);
     end_attempt(rx_bad);
     return;
@@ -374,13 +351,14 @@ TxResult MeterLink::TX(int32_t addr, uint8_t tp, int cnt, const Profile& p) {
     r.error = link_error::overflow;
     return r;
   }
-  const SetResult s = d_->run({*frame, rd_reply_len(cnt), 3, true}, p);
+  SetResult s = d_->run(*frame, kReadAttempts, p);
   r.status = s.status;
+  r.reply = std::move(s.reply);
   if (!s.ok) {
     r.error = s.error;
     return r;
   }
-  auto v = rd_values(rx_buf_, tp, cnt);
+  auto v = rd_values(r.reply, tp, cnt);
   if (!v) {  // a reply too short to decode is a failed read
     r.status = Status::bad_reply;
     return r;
@@ -395,7 +373,7 @@ SetResult MeterLink::TX2(int slave, int32_t start, int cnt, const Profile& p) {
   if (cnt < 1) return {false, link_error::bad_argument, Status::error};
   const auto frame = rd_frame(slave, start, cnt);
   if (!frame) return {false, link_error::overflow, Status::error};
-  return d_->run({*frame, rd_reply_len(cnt), 3, true}, p);
+  return d_->run(*frame, kReadAttempts, p);
 }
 
 SetResult MeterLink::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p) {
@@ -411,9 +389,9 @@ SetResult MeterLink::lock_set(int64_t pg, const Profile& p) {
   return d_->write(0, 0, put_long(int32_t(uint32_t(pg))), p);
 }
 
-SetResult MeterLink::write_frame(const QByteArray& frame, int want, const Profile& p) {
-  if (frame.isEmpty() || want < 1) return {false, link_error::bad_argument, Status::error};
-  return d_->run({frame, want, 1}, p);
+SetResult MeterLink::transact(const QByteArray& request, int attempts, const Profile& p) {
+  if (reply_len(request) < 1 || attempts < 1) return {false, link_error::bad_argument, Status::error};
+  return d_->run(request, attempts, p);
 }
 
 void MeterLink::abort() { d_->abort(); }

@@ -19,6 +19,14 @@ enum : int16_t { rx_wait = 0, rx_ok = 1, rx_bad = 2, rx_none = 3 };
 
 enum class LinkMode { serial, network };
 
+// What the connection panel set the link up with.
+struct LinkSetup {
+  int slave = 1;
+  int port = 0;  // serial port number
+  int baud = 9600;
+  LinkMode mode = LinkMode::serial;
+};
+
 // Descriptions of the link's own errors (the ports' and sockets' come as the platform gives them).
 namespace link_error {
 inline const QString busy = QStringLiteral("通讯忙");
@@ -44,6 +52,7 @@ class MeterLink : public QObject {
   // `com_set`: 0 slave address, 1 serial port number, 2 baud rate, 3..5 kept for the settings file.
   std::array<int32_t, 6> com_set{1, 0, 9600, 0, 0, 0};
   LinkMode link_mode = LinkMode::serial;
+  LinkSetup setup() const { return {com_set[0], com_set[1], com_set[2], link_mode}; }
 
   // Device path of serial port number n (from the port list); empty when unknown.
   void set_port_resolver(std::function<QString(int)> resolver);
@@ -60,7 +69,7 @@ class MeterLink : public QObject {
   void net_disconnect();
   QAbstractSocket::SocketState net_state() const;
 
-  // Transactions: reads make up to 3 attempts, writes one. Each returns only when its exchange
+  // Transactions: reads make up to 3 attempts, writes one; each result holds its reply. Each returns only when its exchange
   // has ended; a call while another transaction waits fails at once with Status::busy.
   // Serial: an attempt times out after the profile's interval plus the wire time of request
   // and reply at the baud rate the port runs at (the keeper's reads: its set-up). Network:
@@ -70,13 +79,14 @@ class MeterLink : public QObject {
   // own; over the network a line not quiet by the bound ends it as no reply, nothing sent.
   // Read cnt registers from addr (1..255; even for 32-bit types).
   TxResult TX(int32_t addr, uint8_t tp, int cnt, const Profile& p = Profile{});
-  // Block read of cnt registers (up to 1680) from start (negative: +65536); reply stays in rx_buf.
+  // Block read of cnt registers (up to 1680) from start (negative: +65536).
   SetResult TX2(int slave, int32_t start, int cnt, const Profile& p = Profile{});
   // Write one 32-bit value into two registers: kind 1 as integer (half to even), else as float.
   SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v, const Profile& p = Profile{});
   SetResult lock_set(int64_t pg, const Profile& p = Profile{});
-  // Write an already-built request (CRC included) of any function; the reply is `want` bytes long.
-  SetResult write_frame(const QByteArray& frame, int want, const Profile& p = Profile{});
+  // An already-built request (CRC included) of a read or a write, in up to `attempts`
+  // attempts; the length of its reply follows from the request (`reply_len`).
+  SetResult transact(const QByteArray& request, int attempts, const Profile& p = Profile{});
 
   int16_t rx_flag() const { return rx_flag_; }
   int32_t rx_len() const { return rx_len_; }

@@ -1,5 +1,6 @@
 #pragma once
 // What a transaction came to: callers branch on the status and show the description.
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -16,19 +17,22 @@ enum class Status {
 
 // Result of a read: `v` holds the values (16/32-bit integers exactly), or `tx_fail`
 // ({0}, ok false). `error` describes the failure for the statuses busy, aborted and error.
+// `reply` holds the bytes the last attempt took (the whole reply when ok).
 struct TxResult {
   bool ok = false;
   std::vector<double> v{0.0};
   QString error;
   Status status = Status::error;
+  QByteArray reply;
   int upper() const { return int(v.size()) - 1; }
 };
 
-// Result of a write or a block read.
+// Result of a write or a block read, with its reply as in TxResult.
 struct SetResult {
   bool ok = false;
   QString error;
   Status status = Status::error;
+  QByteArray reply;
   explicit operator bool() const { return ok; }
 };
 

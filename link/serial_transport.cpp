@@ -1,9 +1,13 @@
 #include "link/serial_transport.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace meter {
 
 namespace {
 constexpr qint64 kReadBuffer = 16384;  // one chunk of the device's buffer
+constexpr int kQuietMarginMs = 50;     // beyond a late reply's wire time
 }  // namespace
 
 SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
@@ -57,6 +61,22 @@ QString SerialTransport::send(const QByteArray& frame) {
 qint64 SerialTransport::available() const { return port_.bytesAvailable(); }
 
 QByteArray SerialTransport::take() { return port_.readAll(); }
+
+// Time that bytes take on the line at the rate the port was set up with for this attempt (the
+// keeper's reads run at its set-up, whatever the baud combo says now), 10 bits a byte.
+int SerialTransport::wire_ms(int bytes) const {
+  if (baud_ <= 0) return 0;
+  const int64_t ms = (int64_t(bytes) * 10 * 1000 + baud_ - 1) / baud_;
+  return int(std::min<int64_t>(ms, INT32_MAX / 2));
+}
+
+int SerialTransport::reply_wait(int interval_ms, int request, int reply) const {
+  return interval_ms + wire_ms(request + reply);
+}
+
+int SerialTransport::quiet_span(int interval_ms, int late) const {
+  return std::min(wire_ms(late) + kQuietMarginMs, interval_ms);
+}
 
 void SerialTransport::close() {
   if (port_.isOpen()) port_.close();

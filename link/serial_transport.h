@@ -17,17 +17,26 @@ class SerialTransport : public Transport {
   QString send(const QByteArray& frame) override;
   qint64 available() const override;
   QByteArray take() override;
+  // The interval after request and reply have had their time on the wire.
+  int reply_wait(int interval_ms, int request, int reply) const override;
+  bool paced() const override { return false; }
+  // The late reply's wire time and a margin, at most the interval.
+  int quiet_span(int interval_ms, int late) const override;
+  bool takes_whole() const override { return true; }  // the port's input is one reply
+  bool part_is_bad() const override { return true; }
+  void abandon() override { close(); }  // the next transaction opens it afresh
   void close();
   bool is_open() const { return port_.isOpen(); }
   int opens() const { return opens_; }
-  int baud() const { return baud_; }  // the rate the port runs at, or opens with next
   // The settings the port object holds, as "9600,n,8,1".
   QString wire_settings() const;
 
  private:
+  int wire_ms(int bytes) const;
+
   QSerialPort port_;
   QString device_;
-  int baud_ = 9600;
+  int baud_ = 9600;  // the rate the port runs at, or opens with next
   int opens_ = 0;
 };
 

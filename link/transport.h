@@ -1,6 +1,7 @@
 #pragma once
 // What a transaction needs from the channel to the meter: the link runs the attempts,
-// the wait and the time-out; a transport only moves bytes.
+// the wait and the time-out; a transport moves bytes and says how an exchange over it is
+// timed and judged, so the link never asks which channel it has.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -20,6 +21,22 @@ class Transport : public QObject {
   virtual qint64 available() const = 0;
   // All pending input.
   virtual QByteArray take() = 0;
+
+  // The wait for a reply of `reply` bytes to a request of `request` bytes, from the send.
+  virtual int reply_wait(int interval_ms, int request, int reply) const = 0;
+  // The peer paces its reply at a rate we do not know: bytes that come start the wait again,
+  // the whole transaction ends at most ten intervals after its first wait began, and `rx_len`
+  // shows the length awaited.
+  virtual bool paced() const = 0;
+  // How long the line stays without a byte before a late reply of `late` bytes can no longer come.
+  virtual int quiet_span(int interval_ms, int late) const = 0;
+  // All input taken is the reply and judged whole; else only its expected length is, unless
+  // the window checks every byte.
+  virtual bool takes_whole() const = 0;
+  // Part of a reply pending at the time-out is a bad reply; else the attempt had none.
+  virtual bool part_is_bad() const = 0;
+  // The transaction was stopped (abort, broken channel, failed send).
+  virtual void abandon() = 0;
 
  signals:
   void arrived();                        // more input is pending

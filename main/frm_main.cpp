@@ -101,8 +101,6 @@ frm_main::frm_main(const Model& model, QWidget* parent)
   build_bar();
   build_control_column();
   load_design_books();
-  // Before the panel's handlers: a lost connection ends the patrol before the panel disables
-  // the buttons and shows its message.
   wire_commands();
   wire_reading();
   wire_panel();

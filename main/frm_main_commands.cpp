@@ -30,27 +30,17 @@ void frm_main::wire_commands() {
   for (int i = 0; i < int(Command1.size()); ++i)
     connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
   connect(CurtButton2, &CurtButton::Click, this, &frm_main::CurtButton2_Click);
-
-  // Without a connection the patrol's buttons, "停止" among them, are disabled: the patrol ends
-  // with the connection instead of ticking on out of reach.
-  auto lost = [this] {
-    if (!patrol_on()) return;
-    patrol_stop();
-    set_reading_buttons(false);
-  };
-  connect(&MeterLink::instance(), &MeterLink::net_closed, this, lost);
-  connect(&MeterLink::instance(), &MeterLink::net_failed, this, lost);
-  if (info().hold_port) MeterLink::instance().set_port_keeper(this);
+  if (info().hold_port) become_port_keeper();
 }
 
 bool frm_main::patrol_on() const { return Command1[0]->text() == kStop; }
 
 void frm_main::set_up_port() {
-  if (info().hold_port) MeterLink::instance().set_up_kept_port();
+  if (info().hold_port) set_up_kept_port();
 }
 
 void frm_main::close_port() {
-  if (info().hold_port) MeterLink::instance().close_kept_port();
+  if (info().hold_port) close_kept_port();
 }
 
 void frm_main::Command1_Click(int index) {

@@ -34,7 +34,17 @@ void frm_main::wire_panel() {
     });
   connect(btnconect, &CurtButton::Click, this, &frm_main::btnconect_Click);
 
+  // Without a connection the patrol's buttons, "停止" among them, are disabled: the patrol ends
+  // with the connection instead of ticking on out of reach. Connected before the panel's own
+  // handlers: the patrol has ended when they disable the buttons and show the message.
+  auto lost = [this] {
+    if (!patrol_on()) return;
+    patrol_stop();
+    set_reading_buttons(false);
+  };
   MeterLink& link = MeterLink::instance();
+  connect(&link, &MeterLink::net_closed, this, lost);
+  connect(&link, &MeterLink::net_failed, this, lost);
   connect(&link, &MeterLink::net_connected, this, &frm_main::Winsock1_Connect);
   connect(&link, &MeterLink::net_closed, this, &frm_main::Winsock1_Close);
   connect(&link, &MeterLink::net_failed, this, &frm_main::Winsock1_Error);

@@ -23,7 +23,7 @@ const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
 // One fetch's steps; it reports through the window and ends at one of the two ends.
 class Fetch {
  public:
-  explicit Fetch(frm_data& w) : w_(w), m_(w.rec()), slave_(MeterLink::instance().com_set[0]) {
+  explicit Fetch(frm_data& w) : w_(w), m_(w.rec()), slave_(w.link_setup().slave) {
     t0_.start();
   }
 
@@ -31,7 +31,7 @@ class Fetch {
 
  private:
   bool page(int32_t n);  // selects page n and checks what it presents
-  bool read_block(const RecRequest& q);
+  std::optional<QByteArray> read_block(const RecRequest& q);  // the block's reply
   void write(const RecRecord& record);
   int32_t last_row() const { return rec_first_row(m_, r_) + m_.rows - 1; }
   bool success();
@@ -46,7 +46,6 @@ class Fetch {
 };
 
 bool Fetch::run() {
-  MeterLink& link = MeterLink::instance();
   w_.ProgressBar2->show();
   const SetResult page1 = w_.lock_set(1);
   if (!page1) return failure(fail_text(rec_text::page1_failed, page1));
@@ -59,8 +58,8 @@ bool Fetch::run() {
   n_ = info.n;
   const int32_t len = info.len;
 
-  const auto estimate = rec_estimate(m_, n_, len, link.com_set[1], link.com_set[2],
-                                     link.link_mode == LinkMode::serial);
+  const LinkSetup link = w_.link_setup();
+  const auto estimate = rec_estimate(m_, n_, len, link.port, link.baud, link.mode == LinkMode::serial);
   if (estimate && estimate->ask && !msg().ok_cancel(&w_, estimate->question(), QString())) {
     w_.Command1[0]->setText(rec_text::fetch);
     return failure();
@@ -76,13 +75,13 @@ bool Fetch::run() {
     if (!page(n)) return false;
     for (int b = 0; b < rec_requests(layout); ++b) {
       if (!w_.run_flag || w_.closing()) return failure();
-      if (!read_block(rec_request(layout, b))) return failure();
-      const QByteArray& reply = link.rx_buf();
+      const std::optional<QByteArray> reply = read_block(rec_request(layout, b));
+      if (!reply) return failure();
       for (int j = 0; j < layout.per_request; ++j) {
         if (r_ == n_) return success();
         ++r_;
         w_.ProgressBar2->setValue(r_);
-        if (const std::optional<RecRecord> record = rec_decode(m_, layout, reply, j)) write(*record);
+        if (const std::optional<RecRecord> record = rec_decode(m_, layout, *reply, j)) write(*record);
       }
       w_.F1Book1->SelectCell(last_row(), 1);
       w_.F1Book1->ShowSelectedCell();
@@ -101,13 +100,13 @@ bool Fetch::page(int32_t n) {
 }
 
 // Retry reads the block again as often as the user asks.
-bool Fetch::read_block(const RecRequest& q) {
+std::optional<QByteArray> Fetch::read_block(const RecRequest& q) {
   for (;;) {
     const SetResult got = w_.TX2(slave_, q.start, q.count);
-    if (got) return true;
-    if (w_.closing()) return false;
-    if (!msg().retry_cancel(&w_, fail_text(rec_text::block_failed, got), rec_text::block_title)) return false;
-    if (w_.closing()) return false;
+    if (got) return got.reply;
+    if (w_.closing()) return std::nullopt;
+    if (!msg().retry_cancel(&w_, fail_text(rec_text::block_failed, got), rec_text::block_title)) return std::nullopt;
+    if (w_.closing()) return std::nullopt;
   }
 }
 
@@ -177,7 +176,7 @@ void frm_data::fetch_button() {
 void frm_data::hold_port(bool hold) {
   if (hold == holds_port_) return;
   holds_port_ = hold;
-  MeterLink::instance().set_hold_port(hold);
+  set_hold_port(hold);
 }
 
 }  // namespace meter

@@ -19,7 +19,7 @@ QtValue frm_qt::TX(int32_t addr, uint8_t tp) {
     return out;
   }
   out.ok = true;
-  out.words = reply_words(MeterLink::instance().rx_buf());
+  out.words = reply_words(r.reply);
   if (tp == tp_float)
     out.v = fmt(r.v[0], QStringLiteral("#########0.0#"));
   else
@@ -50,18 +50,18 @@ SetResult frm_qt::TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v) {
 SetResult frm_qt::transmit(const ValueWrite& w) {
   const std::optional<QByteArray> frame = request(w);
   if (!frame) return SetResult{false, link_error::bad_argument, Status::error};
-  return MeterLink::instance().write_frame(*frame, wr_reply_len, profile());
+  return transact(*frame, 1);
 }
 
 std::optional<QByteArray> frm_qt::request(const ValueWrite& w) const {
-  return write_request(MeterLink::instance().com_set[0], w);
+  return write_request(link_setup().slave, w);
 }
 
+// One attempt only: a missing identity costs the read no more than one time-out.
 QString frm_qt::para_call(uint8_t addr) {
-  MeterLink& link = MeterLink::instance();
-  const std::optional<QByteArray> frame = rd_frame(link.com_set[0], addr, id_regs);
-  const bool ok = frame && link.write_frame(*frame, rd_reply_len(id_regs), profile()).ok;
-  return id_text(ok ? std::optional<QByteArray>(link.rx_buf()) : std::nullopt, map_.id_suffix);
+  const std::optional<QByteArray> frame = rd_frame(link_setup().slave, addr, id_regs);
+  const SetResult r = frame ? transact(*frame, 1) : SetResult{};
+  return id_text(r.ok ? std::optional<QByteArray>(r.reply) : std::nullopt, map_.id_suffix);
 }
 
 }  // namespace meter

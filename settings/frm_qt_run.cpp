@@ -28,13 +28,12 @@ bool checked(const QCheckBox* box) { return box && box->isChecked(); }
 void frm_qt::CurtButton1_Click(int index) {
   if (!take_press(CurtButton1[size_t(index)], [this, index] { CurtButton1_Click(index); }, true)) return;
   run_operation([&] {
-    MeterLink& link = MeterLink::instance();
-    QString error = link.open_held_port();
+    QString error = open_held_port();
     if (error.isEmpty()) {
       err_count = 0;
       error = index == 0 ? yb_call() : yb_sz();
     }
-    link.set_hold_port(false);
+    set_hold_port(false);
     if (!error.isEmpty()) msg_ok(this, error);
   });
 }

@@ -54,6 +54,31 @@ TEST(FrameLayout, BlockCountTakesTwoBytes) {
   EXPECT_EQ(rd_reply_len(1680), 3365);
 }
 
+// No caller passes a reply length: it follows from the request's function and count.
+TEST(FrameLayout, ReplyLengthFollowsTheRequest) {
+  QByteArray other = QByteArray::fromHex("010600800012");
+  append_crc(other);
+  struct Case {
+    std::optional<QByteArray> request;
+    int len;
+    bool read;
+  } cases[] = {
+      {rd_frame(1, 0x1000, 2), 9, true},
+      {rd_frame(1, 6, 1680), 3365, true},
+      {rd_frame(1, 0, 0x7FFF), 2 * 0x7FFF + 5, true},
+      {wr_frame(1, 0, 0x80, put_float(1.25f)), 8, false},
+      {other, 0, false},                           // function 6: none of ours
+      {QByteArray::fromHex("0103100000"), 0, true},  // cut short before the count
+      {QByteArray(), 0, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.request);
+    SCOPED_TRACE(c.request->toHex().toStdString());
+    EXPECT_EQ(reply_len(*c.request), c.len);
+    EXPECT_EQ(reads(*c.request), c.read);
+  }
+}
+
 TEST(FrameLayout, FieldsThatDoNotFitTheirBytesGiveNoFrame) {
   EXPECT_FALSE(rd_frame(256, 0, 2));
   EXPECT_FALSE(rd_frame(-1, 0, 2));

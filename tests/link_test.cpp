@@ -194,7 +194,45 @@ TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
   EXPECT_EQ(r.status, serial() ? Status::bad_reply : Status::no_reply);
   EXPECT_EQ(link.rx_flag(), serial() ? rx_bad : rx_none);
   EXPECT_EQ(link.rx_buf().size(), serial() ? 5 : 0);
+  EXPECT_EQ(r.reply, link.rx_buf());
   EXPECT_EQ(link.rx_len(), 0);
+}
+
+// A result holds the bytes its transaction took: a later transaction does not change them.
+TEST_P(LinkTest, ResultsHoldTheirReply) {
+  sim_->set_reg(0x300, 0x1234);
+  const TxResult read = link.TX(0x300, tp_int16, 1, fast);
+  const SetResult block = link.TX2(1, 0x300, 1, fast);
+  const SetResult write = link.lock_set(0, fast);
+  ASSERT_TRUE(read.ok && block.ok && write.ok);
+  QByteArray expected = hex("0103021234");
+  append_crc(expected);
+  EXPECT_EQ(read.reply, expected);
+  EXPECT_EQ(block.reply, expected);
+  EXPECT_EQ(write.reply.size(), 8);
+  EXPECT_TRUE(reply_ok(write.reply));
+  EXPECT_EQ(write.reply.first(6), hex("011000000002"));
+}
+
+// The attempts are the caller's: a read in one attempt sends once, the length comes from the
+// request, and a request whose reply length is unknown is refused before anything is sent.
+TEST_P(LinkTest, TransactMakesTheAttemptsAsked) {
+  sim_->push_fault(fault(sim::Fault::silence, 0, 2));
+  const SetResult once = link.transact(*rd_frame(1, kPage, 2), 1, fast);
+  EXPECT_EQ(once.status, Status::no_reply);
+  EXPECT_EQ(sim_->requests().size(), 1u);
+  const SetResult again = link.transact(*rd_frame(1, kPage, 2), 3, fast);
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(sim_->requests().size(), 3u);
+  EXPECT_EQ(again.reply.size(), rd_reply_len(2));
+
+  QByteArray unknown = hex("010600800012");
+  append_crc(unknown);
+  const SetResult refused = link.transact(unknown, 1, fast);
+  EXPECT_EQ(refused.status, Status::error);
+  EXPECT_EQ(refused.error, link_error::bad_argument);
+  EXPECT_FALSE(link.transact(*rd_frame(1, kPage, 2), 0, fast));
+  EXPECT_EQ(sim_->requests().size(), 3u);
 }
 
 TEST_P(LinkTest, ExceptionReplyFailsReadAndWrite) {
@@ -371,7 +409,7 @@ TEST_P(LinkTest, PrebuiltSingleRegisterWrite) {
   QByteArray frame = hex("01100080000102" "1234");
   append_crc(frame);
   ASSERT_EQ(frame.size(), 11);
-  EXPECT_TRUE(link.write_frame(frame, 8, fast));
+  EXPECT_TRUE(link.transact(frame, 1, fast));
   EXPECT_EQ(frames_on_wire(*sim_), std::vector<QByteArray>{frame});
   EXPECT_EQ(sim_->reg(0x80), 0x1234);
 }
@@ -577,7 +615,7 @@ TEST(NetworkWait, TricklingPeerCannotHoldTheWait) {
   const Profile p{200, false, nullptr};
   QElapsedTimer t;
   t.start();
-  const SetResult r = link.write_frame(*rd_frame(1, 0x100, 54), rd_reply_len(54), p);
+  const SetResult r = link.transact(*rd_frame(1, 0x100, 54), 1, p);
   const qint64 ms = t.elapsed();
   trickle.stop();
   EXPECT_EQ(r.status, Status::no_reply);
@@ -678,7 +716,7 @@ TEST_F(KeptPort, QuietLineWaitAtTheKeptRate) {
   sim::MeterSim& s = Meter::at(0);
   keep(s, 9600, 115200);
   s.push_fault(fault(sim::Fault::silence, 3));
-  EXPECT_FALSE(link.write_frame(*rd_frame(1, kPage, 125), rd_reply_len(125), fast));
+  EXPECT_FALSE(link.transact(*rd_frame(1, kPage, 125), 1, fast));
   QElapsedTimer t;
   t.start();
   const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, &keeper});

@@ -52,6 +52,7 @@ TEST_P(WindowRoutines, RecordWindowBlockRead) {
   EXPECT_EQ(meter().requests()[0].frame.first(6).toHex(), "010300060690");
   const QByteArray& reply = MeterLink::instance().rx_buf();
   EXPECT_EQ(reply.size(), 3365) << "the block stays in rx_buf";
+  EXPECT_EQ(block.reply, reply) << "and comes in the result";
   EXPECT_TRUE(reply_ok(reply));
   EXPECT_EQ(get_int(reply, 0, 3), int16_t(meter().reg(6)));
 

@@ -52,6 +52,23 @@ SetResult MeterWindow::lock_set(int64_t pg) {
   return settle(MeterLink::instance().lock_set(pg, profile()));
 }
 
+SetResult MeterWindow::transact(const QByteArray& request, int attempts) {
+  const Routine r(*this);
+  return MeterLink::instance().transact(request, attempts, profile());
+}
+
+LinkSetup MeterWindow::link_setup() { return MeterLink::instance().setup(); }
+
+void MeterWindow::set_hold_port(bool hold) { MeterLink::instance().set_hold_port(hold); }
+
+QString MeterWindow::open_held_port() { return MeterLink::instance().open_held_port(); }
+
+void MeterWindow::become_port_keeper() { MeterLink::instance().set_port_keeper(this); }
+
+void MeterWindow::set_up_kept_port() { MeterLink::instance().set_up_kept_port(); }
+
+void MeterWindow::close_kept_port() { MeterLink::instance().close_kept_port(); }
+
 SetResult MeterWindow::settle(SetResult r) const {
   if (!r.ok && routines_profile_.set_ignores_errors) r.error.clear();
   return r;

@@ -37,6 +37,18 @@ class MeterWindow : public QWidget {
   SetResult TX2(int slave, int32_t start, int cnt);
   virtual SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v);
   SetResult lock_set(int64_t pg);
+  // A request the window built itself, in up to `attempts` attempts (MeterLink::transact).
+  SetResult transact(const QByteArray& request, int attempts);
+  // The link's set-up from the connection panel, as it is now.
+  static LinkSetup link_setup();
+
+  // The serial port across the transactions of an operation (see MeterLink): held, opened
+  // afresh and held (an error description, or empty), and this window as the port keeper.
+  static void set_hold_port(bool hold);
+  static QString open_held_port();
+  void become_port_keeper();
+  static void set_up_kept_port();
+  static void close_kept_port();
 
   // A transaction or an operation of any window is under way.
   static bool link_busy();

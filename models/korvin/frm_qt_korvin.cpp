@@ -58,7 +58,7 @@ QtValue frm_qt_korvin::TX(int32_t addr, uint8_t tp) {
   if (tp != tp_int16) return frm_qt::TX(addr, tp);
   QtValue out;
   const TxResult r = MeterWindow::TX(addr, tp_int16, 1);
-  const std::optional<uint16_t> w = r.ok ? reply_word(MeterLink::instance().rx_buf()) : std::nullopt;
+  const std::optional<uint16_t> w = r.ok ? reply_word(r.reply) : std::nullopt;
   if (!w) {
     if (err_count >= 0) ++err_count;  // a stop the user chose stays
     out.error = r.error;
@@ -79,7 +79,7 @@ RowWrites frm_qt_korvin::row_writes(const ParamRow& row, const BoxState& box) {
 }
 
 std::optional<QByteArray> frm_qt_korvin::request(const ValueWrite& w) const {
-  return korvin_request(MeterLink::instance().com_set[0], w);
+  return korvin_request(link_setup().slave, w);
 }
 
 // Counted in err_count when they fail, not in the status count.
