@@ -355,6 +355,8 @@ void RecordFetch::close_during_a_fetch(bool button) {
   bool loaded_during_fetch = false;
   QElapsedTimer since_close;  // a wait that went on would last until the late reply
   during_block(block2, [&] {
+    // Over the network the request may still sit in the socket, which the close would drop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 3; }, 1000)) << "block 2 reached the meter";
     if (button)
       w->Command1[3]->click();
     else
