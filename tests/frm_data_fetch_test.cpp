@@ -18,13 +18,14 @@
 #include "harmonics/frm_xb.h"
 #include "link/frames.h"
 #include "records/frm_data.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/record_fetch_fixture.h"
 #include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::done_prefix;
 using testsupport::during_block;
 using testsupport::fault;
 
@@ -33,35 +34,8 @@ namespace {
 constexpr int kBlock112 = 1680;
 constexpr int kBlock548 = 274;
 
-QString done_prefix(int n) { return QStringLiteral("召测数据：%1,耗时:").arg(n); }
-
-class RecordFetch : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<LinkMode> {
+class RecordFetch : public testsupport::RecordFetchFixture {
  protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(QFile::copy(METER_SOURCE_DIR "/apps/velmar/data.vts", dir_.filePath("data.vts")));
-    if (network()) ASSERT_TRUE(connect_network());
-    MeterLink::instance().com_set[2] = 115200;  // small fetches: no estimate question
-    w_->hide();
-    meter().clear_requests();
-  }
-  void TearDown() override {
-    for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded())})
-      if (w) w->close();
-    MainWindowFixture::TearDown();
-  }
-  bool network() const { return GetParam() == LinkMode::network; }
-
-  frm_data& window() {
-    frm_data& w = frm_data::get(w_->model());
-    w.show();
-    return w;
-  }
-
-  // What went on the wire, one entry a request (tests/support/record_wire.h).
-  std::vector<std::string> wire() const { return testsupport::record_wire(*meter_); }
-  int blocks() const { return testsupport::record_blocks(*meter_); }
   void close_during_a_fetch(bool button);
 
   // Row r of the list holds record r - 1 of the meter, as the layout of its length writes it.
@@ -425,6 +399,6 @@ TEST_F(PacedRecordRead, LongestBlockAt9600Baud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
-                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+                         testsupport::transport_name);
 
 }  // namespace
