@@ -18,13 +18,14 @@
 #include "harmonics/frm_xb.h"
 #include "link/frames.h"
 #include "records/frm_data.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/record_fetch_fixture.h"
 #include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::done_prefix;
 using testsupport::during_block;
 using testsupport::fault;
 
@@ -33,35 +34,9 @@ namespace {
 constexpr int kBlock112 = 1680;
 constexpr int kBlock548 = 274;
 
-QString done_prefix(int n) { return QStringLiteral("召测数据：%1,耗时:").arg(n); }
-
-class RecordFetch : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<LinkMode> {
+class RecordFetch : public testsupport::RecordFetchFixture {
  protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(QFile::copy(METER_SOURCE_DIR "/apps/velmar/data.vts", dir_.filePath("data.vts")));
-    if (network()) ASSERT_TRUE(connect_network());
-    MeterLink::instance().com_set[2] = 115200;  // small fetches: no estimate question
-    w_->hide();
-    meter().clear_requests();
-  }
-  void TearDown() override {
-    for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded())})
-      if (w) w->close();
-    MainWindowFixture::TearDown();
-  }
-  bool network() const { return GetParam() == LinkMode::network; }
-
-  frm_data& window() {
-    frm_data& w = frm_data::get(w_->model());
-    w.show();
-    return w;
-  }
-
-  // What went on the wire, one entry a request (tests/support/record_wire.h).
-  std::vector<std::string> wire() const { return testsupport::record_wire(*meter_); }
-  int blocks() const { return testsupport::record_blocks(*meter_); }
+  void close_during_a_fetch(bool button);
 
   // Row r of the list holds record r - 1 of the meter, as the layout of its length writes it.
   void expect_rows(const frm_data& w, int from, int to) {
@@ -192,8 +167,7 @@ TEST_P(RecordFetch, EstimateQuestion) {
   w.Command1[0]->click();
   EXPECT_EQ(wire(), (std::vector<std::string>{"page 1", "info"}));
   EXPECT_EQ(frm_data::loaded(), nullptr);
-  QTest::qWait(50);
-  EXPECT_TRUE(alive.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 1000));
 }
 
 // "停止" during block 3: the caption comes back at once, block 3 is written, block 4 never asked.
@@ -365,42 +339,42 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
 }
 
 // "返回主界面" or the window manager's close during a fetch stops it at once; the window goes
-// once the fetch has returned, without a box.
-TEST_P(RecordFetch, CloseDuringAFetch) {
+// once the fetch has returned, without a box. Each way on its own meter: the late reply the
+// abandoned wait leaves behind goes with it.
+void RecordFetch::close_during_a_fetch(bool button) {
   ASSERT_TRUE(meter().set_records(1170, 112));
-  for (const bool button : {true, false}) {
-    SCOPED_TRACE(button ? "返回主界面" : "close");
-    const int block2 = 6 + 2 * kBlock112;
-    sim::Fault slow = fault(sim::Fault::delay, 3, 1, 2000);
-    slow.start = block2;
-    meter().push_fault(slow);
-    meter().clear_requests();
-    seam_->clear();
-    QPointer<frm_data> w(&window());
-    bool flag_after_close = true;
-    bool loaded_during_fetch = false;
-    QElapsedTimer since_close;  // a wait that went on would last until the late reply
-    during_block(block2, [&] {
-      if (button)
-        w->Command1[3]->click();
-      else
-        w->close();
-      since_close.start();
-      flag_after_close = w->run_flag;
-      loaded_during_fetch = frm_data::loaded() == w;
-    });
-    w->Command1[0]->click();
-    EXPECT_LT(since_close.elapsed(), 1000) << "the wait was abandoned";
-    EXPECT_FALSE(flag_after_close);
-    EXPECT_TRUE(loaded_during_fetch);
-    EXPECT_EQ(frm_data::loaded(), nullptr);
-    QTest::qWait(50);
-    EXPECT_TRUE(w.isNull());
-    EXPECT_TRUE(seam_->asked().empty());
-    EXPECT_EQ(blocks(), 3);
-    QTest::qWait(2200);  // the late reply comes and goes
-  }
+  const int block2 = 6 + 2 * kBlock112;
+  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 2000);
+  slow.start = block2;
+  meter().push_fault(slow);
+  meter().clear_requests();
+  QPointer<frm_data> w(&window());
+  bool flag_after_close = true;
+  bool loaded_during_fetch = false;
+  QElapsedTimer since_close;  // a wait that went on would last until the late reply
+  during_block(block2, [&] {
+    // Over the network the request may still sit in the socket, which the close would drop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 3; }, 1000)) << "block 2 reached the meter";
+    if (button)
+      w->Command1[3]->click();
+    else
+      w->close();
+    since_close.start();
+    flag_after_close = w->run_flag;
+    loaded_during_fetch = frm_data::loaded() == w;
+  });
+  w->Command1[0]->click();
+  EXPECT_LT(since_close.elapsed(), 1000) << "the wait was abandoned";
+  EXPECT_FALSE(flag_after_close);
+  EXPECT_TRUE(loaded_during_fetch);
+  EXPECT_EQ(frm_data::loaded(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 1000));
+  EXPECT_TRUE(seam_->asked().empty());
+  EXPECT_EQ(blocks(), 3);
 }
+
+TEST_P(RecordFetch, ReturnButtonDuringAFetch) { close_during_a_fetch(true); }
+TEST_P(RecordFetch, CloseDuringAFetch) { close_during_a_fetch(false); }
 
 // The recording buttons write 0, 1 or 2 to `rec_ctl`; a write the meter does not answer names
 // the button.
@@ -449,6 +423,6 @@ TEST_F(PacedRecordRead, LongestBlockAt9600Baud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
-                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+                         testsupport::transport_name);
 
 }  // namespace

@@ -16,15 +16,7 @@ using testsupport::fault;
 
 namespace {
 
-class SettingsRead : public testsupport::SettingsWindowFixture {
- protected:
-  sim::Fault at(sim::Fault::Kind kind, int start, int count) const {
-    sim::Fault f = fault(kind, 3, count);
-    f.start = start;
-    return f;
-  }
-  ValueBox& box(int row) { return *qt().Combo2[size_t(row - 11)]; }
-};
+class SettingsRead : public testsupport::SettingsWindowFixture {};
 
 QByteArray read_frame(int start, int cnt) { return *rd_frame(1, start, cnt); }
 

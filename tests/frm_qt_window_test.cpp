@@ -16,25 +16,12 @@
 #include "tests/support/settings_window_fixture.h"
 
 using namespace meter;
+using testsupport::rows_between;
 using testsupport::fault;
 
 namespace {
 
-class SettingsWindow : public testsupport::SettingsWindowFixture {
- protected:
-  ValueBox& box(int row) { return *qt().Combo2[size_t(row - 11)]; }
-  std::vector<int> selected() {
-    std::vector<int> rows;
-    for (size_t i = 0; i < qt().Check2.size(); ++i)
-      if (qt().Check2[i] && qt().Check2[i]->isChecked()) rows.push_back(int(i));
-    return rows;
-  }
-  static std::vector<int> range(int first, int last) {
-    std::vector<int> rows;
-    for (int i = first; i <= last; ++i) rows.push_back(i);
-    return rows;
-  }
-};
+class SettingsWindow : public testsupport::SettingsWindowFixture {};
 
 TEST_P(SettingsWindow, CaptionCarriesTheTitle) {
   EXPECT_EQ(qt().windowTitle(), "仪表参数设置 []");
@@ -52,14 +39,14 @@ TEST_P(SettingsWindow, RowsFromTheMapInTheirStartState) {
     EXPECT_EQ(box(p.row).property("Tag").toString(), kind_tag(p.kind)) << p.row;
     EXPECT_EQ(qt().Label2[size_t(p.row - 10)]->text(), p.caption);
   }
-  EXPECT_EQ(selected(), range(12, 38));
+  EXPECT_EQ(selected(), rows_between(12, 38));
   EXPECT_TRUE(qt().Option1[0]->isChecked());
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(qt().Check1[size_t(i)]->checkState(), Qt::Unchecked);
     EXPECT_TRUE(qt().Text1[size_t(i)]->text().isEmpty());
     EXPECT_TRUE(qt().Text1[size_t(32 + i)]->text().isEmpty());
   }
-  for (int row : range(12, 42)) {
+  for (int row : rows_between(12, 42)) {
     const ParamRow& p = *qt().map().param(row);
     if (!p.entries.isEmpty()) EXPECT_EQ(box(row).currentIndex(), 0) << row;
   }
@@ -82,7 +69,7 @@ TEST_P(SettingsWindow, PresetsChangeOnlyTheSelection) {
   struct Case {
     int option;
     std::vector<int> rows;
-  } cases[] = {{2, range(0, 44)}, {1, {}}, {0, range(12, 38)}};
+  } cases[] = {{2, rows_between(0, 44)}, {1, {}}, {0, rows_between(12, 38)}};
   for (const Case& c : cases) {
     qt().Option1[size_t(c.option)]->click();
     EXPECT_EQ(selected(), c.rows) << c.option;

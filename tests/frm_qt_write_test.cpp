@@ -20,7 +20,6 @@ namespace {
 
 class SettingsWrite : public testsupport::SettingsWindowFixture {
  protected:
-  ValueBox& box(int row) { return *qt().Combo2[size_t(row - 11)]; }
   // Only these rows selected.
   void select(std::initializer_list<int> rows) {
     qt().Option1[1]->click();

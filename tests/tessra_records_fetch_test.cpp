@@ -13,7 +13,7 @@
 #include "link/frames.h"
 #include "models/tessra/frm_main_tessra.h"
 #include "records/frm_data.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/record_fetch_fixture.h"
 #include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/chart/pego.h"
@@ -21,6 +21,7 @@
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
+using testsupport::done_prefix;
 using testsupport::during_block;
 using testsupport::fault;
 
@@ -29,39 +30,15 @@ namespace {
 constexpr int kRequest424 = 636;
 constexpr int kRequest1732 = 866;
 
-QString done_prefix(int n) { return QStringLiteral("召测数据：%1,耗时:").arg(n); }
-
-class TessraRecordFetch : public testsupport::MainWindowFixture,
-                          public ::testing::WithParamInterface<LinkMode> {
+class TessraRecordFetch : public testsupport::RecordFetchFixture {
  protected:
   sim::Options options() const override { return testsupport::sim_options(sim::Model::tessra); }
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
+  void own_main_window() override {
     w_.reset();
     w_ = std::make_unique<frm_main_tessra>(kTessra);
     w_->Form_Load();
-    ASSERT_TRUE(QFile::copy(METER_SOURCE_DIR "/apps/tessra/data.vts", dir_.filePath("data.vts")));
-    if (network()) ASSERT_TRUE(connect_network());
-    MeterLink::instance().com_set[2] = 115200;  // small fetches: no estimate question
-    w_->hide();
-    meter().clear_requests();
   }
-  void TearDown() override {
-    if (frm_data* w = frm_data::loaded()) w->close();
-    MainWindowFixture::TearDown();
-  }
-  bool network() const { return GetParam() == LinkMode::network; }
-
-  frm_data& window() {
-    frm_data& w = frm_data::get(kTessra);
-    w.show();
-    return w;
-  }
-
-  // What went on the wire, one entry a request (tests/support/record_wire.h).
-  std::vector<std::string> wire() const { return testsupport::record_wire(*meter_); }
-  int blocks() const { return testsupport::record_blocks(*meter_); }
+  const char* app() const override { return "tessra"; }
 
   // Rows 4r - 3 to 4r hold the meter's record r - 1: phase blocks A, B, C, then the fourth
   // block and the mode; a 1732-byte record also its phases' standards and spectra.
@@ -296,6 +273,6 @@ TEST_P(TessraRecordFetch, PanelOfAPhaseRowAndTheFourthRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TessraRecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
-                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+                         testsupport::transport_name);
 
 }  // namespace

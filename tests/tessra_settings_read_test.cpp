@@ -13,14 +13,7 @@ using testsupport::fault;
 
 namespace {
 
-class TessraSettingsRead : public testsupport::TessraSettingsFixture {
- protected:
-  sim::Fault at(sim::Fault::Kind kind, int start, int count) const {
-    sim::Fault f = fault(kind, 3, count);
-    f.start = start;
-    return f;
-  }
-};
+class TessraSettingsRead : public testsupport::TessraSettingsFixture {};
 
 QByteArray read_frame(int start, int cnt) { return *rd_frame(1, start, cnt); }
 
