@@ -573,7 +573,8 @@ TEST(NetworkWait, SilentMeterFailsAfterTheInterval) {
     SCOPED_TRACE(baud);
     sim::MeterSim& s = Meter::at(0);
     use(s, LinkMode::network, baud);
-    s.push_fault(fault(sim::Fault::silence, 0, 1));
+    // On the write alone: a retry of the set-up read that a loaded machine sent late takes none.
+    s.push_fault(fault(sim::Fault::silence, 16, 1));
     QElapsedTimer t;
     t.start();
     const SetResult w = MeterLink::instance().lock_set(0, Profile{400, false, nullptr});
