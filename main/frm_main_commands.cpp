@@ -91,6 +91,12 @@ void frm_main::Command1_Click(int index) {
 }
 
 void frm_main::clear_log() {
+  // With `log_row` advanced before the blocks, a clear in their waits would let them write row 1,
+  // over the header.
+  if (reading_ && reading_order.defer_clear) {
+    clear_due_ = true;
+    return;
+  }
   F1Book& log = *F1Book1[1];
   for (int sheet = 1; sheet <= log.SheetCount(); ++sheet) log.ClearSheetCells(sheet, 2, 1, 65536, 27);
   log_row = 1;
