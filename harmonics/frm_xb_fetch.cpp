@@ -7,6 +7,7 @@
 
 #include "harmonics/frm_xb.h"
 #include "harmonics/xb_format.h"
+#include "link/page_check.h"
 #include "widgets/chart/pego.h"
 #include "widgets/dialogs/msg_seam.h"
 #include "widgets/grid/f1book.h"
@@ -14,10 +15,6 @@
 namespace meter {
 
 namespace {
-
-// A page read-back that failed; the main window's text ends in a line break that would leave an
-// empty line at the end of this window's box.
-const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
 
 // Pending window messages, so the bar and the grid repaint between the steps.
 void DoEvents() { QCoreApplication::processEvents(); }
@@ -69,16 +66,15 @@ bool frm_xb::lock_page() {
     msg_ok(this, fail_text(xb_text::page0_failed, locked));
     return false;
   }
-  const TxResult r = TX(0, tp_int16, 2);
-  if (r.upper() < 1) {
-    tail_text_ = fail_text(kPageInfoFailed, r);
-    return false;
-  }
-  if (const int page = int(r.v[1]) & 255; page != 0) {
-    msg_ok(this, QStringLiteral("页面位置为第%1页，请重新定位！").arg(page));
-    return false;
-  }
-  return true;
+  const PageRow& row = page_rows::harmonics;
+  const PageCheck page = check_page(row, TX(0, row.type, row.count));
+  if (page) return true;
+  // A failed read-back is told after the bar has gone, a page out of place at once.
+  if (page.read)
+    msg_ok(this, page.message);
+  else
+    tail_text_ = page.message;
+  return false;
 }
 
 void frm_xb::step_bar(int by) {

@@ -28,6 +28,16 @@ class CurtButton;
 class F1Book;
 class Pego;
 
+// Where a program's live reading runs in another order than the shared one.
+struct ReadingOrder {
+  bool status_each = true;     // the in-progress text at each reading, else the page check shows it
+  bool advance_first = false;  // `log_row` advances before the blocks, whatever they come to, else at
+                               // the first block read, so a failed first block leaves no empty row
+  bool stamp_each = false;     // each row the time it is written, the trend label the time after the
+                               // blocks, else one clock reading for all of them
+  bool defer_clear = false;    // "清除" during a reading waits for its end
+};
+
 class frm_main : public MeterWindow {
   Q_OBJECT
  public:
@@ -88,7 +98,7 @@ class frm_main : public MeterWindow {
   static int grid_zoom(int height_twips, int divisor);
 
   // Live reading, reading log and trend chart.
-  virtual void pt_call();  // one reading of the live blocks; runs inside an operation of this window
+  void pt_call();  // one reading of the live blocks; runs inside an operation of this window
   void Timer2_Timer();     // patrol tick: skipped while the link is busy
   void Check2_Click(int index);
   void Text1_Change();
@@ -100,7 +110,7 @@ class frm_main : public MeterWindow {
   void Command1_Click(int index);
   void CurtButton2_Click();
   void log_xls();
-  virtual void clear_log();  // "清除": every sheet of the log from row 2, `log_row` back to 1
+  void clear_log();  // "清除": every sheet of the log from row 2, `log_row` back to 1
   bool patrol_on() const;  // caption "停止": patrol running or blocked
 
  signals:
@@ -111,6 +121,8 @@ class frm_main : public MeterWindow {
   bool may_close() override { return unloading(); }  // the window offers no close command
   void show_block(const LiveBlock& block, const std::vector<double>& values, const QDateTime& now);
   void append_trend_point(const QDateTime& now);
+
+  ReadingOrder reading_order;
 
  private:
   void build_bar();
@@ -131,6 +143,7 @@ class frm_main : public MeterWindow {
   void wire_reading();
   void wire_commands();
   int visible_points() const;
+  void advance_log_row();  // up to the log's last row, which every reading after overwrites
   void patrol_start();
   void patrol_stop();
   void single_reading();
@@ -140,6 +153,8 @@ class frm_main : public MeterWindow {
   void set_up_port();
   void close_port();
 
+  bool reading_ = false;    // between the first and the last block of a reading
+  bool clear_due_ = false;  // a clear held back until the reading is over
 };
 
 }  // namespace meter

@@ -8,6 +8,7 @@
 #include "harmonics/frm_xb.h"
 #include "core/format.h"
 #include "main/frm_main.h"
+#include "link/page_check.h"
 #include "core/globals.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
@@ -80,6 +81,12 @@ void frm_main::Command1_Click(int index) {
 }
 
 void frm_main::clear_log() {
+  // With `log_row` advanced before the blocks, a clear in their waits would let them write row 1,
+  // over the header.
+  if (reading_ && reading_order.defer_clear) {
+    clear_due_ = true;
+    return;
+  }
   F1Book& log = *F1Book1[1];
   for (int sheet = 1; sheet <= log.SheetCount(); ++sheet) log.ClearSheetCells(sheet, 2, 1, 65536, 27);
   log_row = 1;
@@ -91,17 +98,12 @@ bool frm_main::page_check() {
     if (!closing()) msg_ok(this, fail_text(QStringLiteral("锁定0页数据失败！"), locked));
     return false;
   }
-  const TxResult r = TX(0, tp_int16, 2);
+  const PageRow& row = page_rows::main;
+  const TxResult r = TX(0, row.type, row.count);
   if (closing()) return false;
-  QString message;
-  if (r.upper() < 1) {
-    message = fail_text(QStringLiteral("召测页面信息失败！\n\r"), r);
-  } else if (const int page = int(r.v[1]) & 255; page != 0) {
-    message = QStringLiteral("页面位置为第%1页，请重新定位！").arg(page);
-  }
-  if (message.isEmpty()) return true;
-  msg_ok(this, message);
-  return false;
+  const PageCheck page = check_page(row, r);
+  if (!page) msg_ok(this, page.message);
+  return bool(page);
 }
 
 // The page check and the reading are one operation.

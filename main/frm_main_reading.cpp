@@ -37,24 +37,38 @@ void frm_main::wire_reading() {
 }
 
 void frm_main::pt_call() {
-  op_title = QStringLiteral("召测静态参数:");
-  frm_press::get().show_status(op_title + QStringLiteral("进行中，请等待!"));
-  std::optional<QDateTime> now;  // one clock reading for the log stamps and the chart label
+  if (reading_order.status_each) {
+    op_title = QStringLiteral("召测静态参数:");
+    frm_press::get().show_status(op_title + QStringLiteral("进行中，请等待!"));
+  }
+  if (reading_order.advance_first) advance_log_row();  // a failed block's sheets keep an empty row
+  std::optional<QDateTime> now;  // the last row's time; the shared order's one clock reading
+  TxResult r;
+  bool all = true;
+  reading_ = true;
   for (const LiveBlock& block : info().live) {
-    const TxResult r = TX(block.first_register, tp_float, block.registers);
-    if (closing()) return;  // "退出" during the wait: the windows are going
-    if (r.upper() < 1) {
-      frm_press::get().show_result(fail_text(op_title + QStringLiteral("失败!"), r));
-      return;
-    }
+    r = TX(block.first_register, tp_float, block.registers);
+    all = !closing() && r.upper() >= 1;
+    if (!all) break;
     frm_press::get().show_result(op_title + QStringLiteral("成功!"));
-    if (!now) {
-      now = QDateTime::currentDateTime();
-      if (log_row < kLogLast) ++log_row;
-    }
+    if (!now && !reading_order.advance_first) advance_log_row();
+    if (!now || reading_order.stamp_each) now = QDateTime::currentDateTime();
     show_block(block, r.v, *now);
   }
-  if (now) append_trend_point(*now);
+  reading_ = false;
+  if (closing()) return;  // "退出" during a wait: the windows are going
+  if (!all)
+    frm_press::get().show_result(fail_text(op_title + QStringLiteral("失败!"), r));
+  else if (now)
+    append_trend_point(reading_order.stamp_each ? QDateTime::currentDateTime() : *now);
+  if (clear_due_) {
+    clear_due_ = false;
+    clear_log();
+  }
+}
+
+void frm_main::advance_log_row() {
+  if (log_row < kLogLast) ++log_row;
 }
 
 // The block's values into its sheet of the readings grid and its row of the log.

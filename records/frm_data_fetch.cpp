@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/program_folder.h"
+#include "link/page_check.h"
 #include "records/frm_data.h"
 #include "records/rec_decode.h"
 #include "records/rec_fetch_texts.h"
@@ -18,8 +19,6 @@ namespace meter {
 
 namespace {
 
-const QString kPageInfoFailed = QStringLiteral("召测页面信息失败！");
-
 // One fetch's steps; it reports through the window and ends at one of the two ends.
 class Fetch {
  public:
@@ -30,7 +29,8 @@ class Fetch {
   bool run();
 
  private:
-  bool page(int32_t n);  // selects page n and checks what it presents
+  // Selects page n and checks what it presents; nothing when the fetch ends there.
+  std::optional<PageInfo> page(int32_t n, const QString& lock_failed);
   std::optional<QByteArray> read_block(const RecRequest& q);  // the block's reply
   void write(const RecRecord& record);
   int32_t last_row() const { return rec_first_row(m_, r_) + m_.rows - 1; }
@@ -47,16 +47,12 @@ class Fetch {
 
 bool Fetch::run() {
   w_.ProgressBar2->show();
-  const SetResult page1 = w_.lock_set(1);
-  if (!page1) return failure(fail_text(rec_text::page1_failed, page1));
-  const TxResult got = w_.TX(0, tp_int32, 6);
-  if (const QString message = page_info_message(got, 1); !message.isEmpty())
-    return failure(fail_text(message, got));
-  const PageInfo info = *page_info(got);
+  const std::optional<PageInfo> info = page(1, rec_text::page1_failed);
+  if (!info) return false;
   // A negative count would visit no page and pass for a fetch of that many records.
-  if (info.n < 0) return failure(kPageInfoFailed);
-  n_ = info.n;
-  const int32_t len = info.len;
+  if (info->n < 0) return failure(page_text::info_failed);
+  n_ = info->n;
+  const int32_t len = info->len;
 
   const LinkSetup link = w_.link_setup();
   const auto estimate = rec_estimate(m_, n_, len, link.port, link.baud, link.mode == LinkMode::serial);
@@ -72,7 +68,7 @@ bool Fetch::run() {
   const int32_t pages = rec_pages(m_, n_, len);
   for (int32_t n = 1; n <= pages; ++n) {
     if (w_.closing()) return failure();  // closed while a box was open
-    if (!page(n)) return false;
+    if (!page(n, rec_text::page_failed)) return false;
     for (int b = 0; b < rec_requests(layout); ++b) {
       if (!w_.run_flag || w_.closing()) return failure();
       const std::optional<QByteArray> reply = read_block(rec_request(layout, b));
@@ -90,13 +86,19 @@ bool Fetch::run() {
   return success();
 }
 
-bool Fetch::page(int32_t n) {
+std::optional<PageInfo> Fetch::page(int32_t n, const QString& lock_failed) {
   const SetResult locked = w_.lock_set(n);
-  if (!locked) return failure(fail_text(rec_text::page_failed, locked));
-  const TxResult got = w_.TX(0, tp_int32, 6);
-  if (const QString message = page_info_message(got, n); !message.isEmpty())
-    return failure(fail_text(message, got));
-  return true;
+  if (!locked) {
+    failure(fail_text(lock_failed, locked));
+    return std::nullopt;
+  }
+  const PageRow& row = page_rows::records;
+  const TxResult got = w_.TX(0, row.type, row.count);
+  if (const PageCheck checked = check_page(row, got, n); !checked) {
+    failure(checked.message);
+    return std::nullopt;
+  }
+  return page_info(got);
 }
 
 // Retry reads the block again as often as the user asks.

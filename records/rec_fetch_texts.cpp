@@ -12,15 +12,6 @@ std::optional<PageInfo> page_info(const TxResult& r) {
   return PageInfo{int32_t(r.v[0]), int32_t(r.v[1]), int32_t(r.v[2])};
 }
 
-QString page_info_message(const TxResult& r, int32_t expected) {
-  const std::optional<PageInfo> info = page_info(r);
-  QString message;
-  if (!info) message = QStringLiteral("召测页面信息失败！\n\r");
-  const int32_t page = info ? info->page : 0;
-  if (page != expected) message += QStringLiteral("页面位置为第%1页，请重新定位！").arg(page);
-  return message;
-}
-
 QString RecEstimate::question() const {
   return QStringLiteral("通讯将耗时：约") + text + QStringLiteral(",确定吗？");
 }

@@ -27,10 +27,8 @@ struct PageInfo {
   int32_t n = 0;
   int32_t len = 0;
 };
-// Nothing when the read of the three values failed.
+// Nothing when the read of the three values failed; the page check (link/page_check.h) tells why.
 std::optional<PageInfo> page_info(const TxResult& r);
-// Empty when the read gave page `expected`; else the box text (a failed read counts page 0).
-QString page_info_message(const TxResult& r, int32_t expected);
 
 struct RecEstimate {
   double seconds = 0;  // N x L x 10 / baud rate

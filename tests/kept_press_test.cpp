@@ -67,7 +67,7 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
   void TearDown() override {
     QObject::disconnect(&MeterLink::instance(), nullptr, &watch_, nullptr);
     if (w_ && w_->patrol_on()) w_->Command1_Click(0);
-    QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000));
     for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded()),
                        static_cast<QWidget*>(frm_qt::loaded())})
       if (w) w->close();

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "link/page_check.h"
 #include "records/rec_decode.h"
 #include "records/rec_fetch_texts.h"
 #include "records/rec_model.h"
@@ -185,10 +186,11 @@ TEST(RecFetchTexts, PageInfoAndResult) {
   TxResult failed;
   TxResult page2{true, {2, 1500, 112}, {}};
   TxResult page1{true, {1, 1500, 112}, {}};
-  EXPECT_EQ(page_info_message(failed, 1), "召测页面信息失败！\n\r页面位置为第0页，请重新定位！");
-  EXPECT_EQ(page_info_message(page2, 1), "页面位置为第2页，请重新定位！");
-  EXPECT_EQ(page_info_message(page2, 2), "");
-  EXPECT_EQ(page_info_message(page1, 1), "");
+  const auto message = [](const TxResult& r, int32_t locked) { return check_page(page_rows::records, r, locked).message; };
+  EXPECT_EQ(message(failed, 1), "召测页面信息失败！\n\r页面位置为第0页，请重新定位！");
+  EXPECT_EQ(message(page2, 1), "页面位置为第2页，请重新定位！");
+  EXPECT_EQ(message(page2, 2), "");
+  EXPECT_EQ(message(page1, 1), "");
   EXPECT_FALSE(page_info(failed));
   const auto info = page_info(page1);
   ASSERT_TRUE(info);
