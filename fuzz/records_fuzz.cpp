@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "link/frames.h"
+#include "link/page_check.h"
 #include "models/tessra/rec_format_tessra.h"
 #include "records/rec_decode.h"
 #include "records/rec_fetch_texts.h"
@@ -72,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The page information of the same bytes, taken as the fetch takes it.
   if (const auto v = rd_values(reply, tp_int32, 6)) {
-    const TxResult r{true, *v, {}, Status::ok};
-    (void)page_info_message(r, int32_t((*v)[0]));
+    TxResult r;
+    r.ok = true;
+    r.v = *v;
+    (void)check_page(page_rows::records, r, int32_t((*v)[0]));
   }
 
   // A block holds all of its records within its reply, in front of the CRC.
