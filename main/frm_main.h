@@ -76,7 +76,7 @@ class frm_main : public MeterWindow {
   // Start-up and exit.
   void Form_Load();
   static bool gbl_GetFontRes();
-  virtual void chart_init();
+  void chart_init();
   void Form_QueryUnload();  // runs once, abandoning a wait of this window; later calls do nothing
   // Unloads the loaded windows, the last loaded first, up to the first that stays loaded.
   void Shutdown(bool force);

@@ -33,7 +33,7 @@ class MeterWindow : public QWidget {
 
   // `TX`, `TX2`, `TX_set`, `lock_set` of this window (see MeterLink for their results).
   Profile profile() const;
-  virtual TxResult TX(int32_t addr, uint8_t tp, int cnt);
+  TxResult TX(int32_t addr, uint8_t tp, int cnt);
   SetResult TX2(int slave, int32_t start, int cnt);
   virtual SetResult TX_set(int16_t kind, uint8_t hi, uint8_t lo, double v);
   SetResult lock_set(int64_t pg);
