@@ -169,13 +169,15 @@ TEST_F(Commands, TicksAndClicksDuringAWaitAreSkipped) {
   start_patrol("0.2");
   meter().clear_requests();
   meter().push_fault(fault(sim::Fault::delay, 3, 1, 1000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reads_of(kLive).size() >= 4; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads_of(kLive).size() >= 5; }, 8000));
   w_->Command1_Click(0);
   const auto reads = reads_of(kLive);
   EXPECT_GE(reads[1].t_ms - reads[0].t_ms, 950) << "no reading while the first waited";
-  for (size_t k = 2; k < reads.size(); ++k)
-    // Queued ticks would follow each other within a few ms; a loaded machine may delay one tick.
-    EXPECT_GE(reads[k].t_ms - reads[k - 1].t_ms, 50) << "no burst of queued ticks";
+  // The timer keeps its 200 ms beat, but a reading's request lags its tick by however long
+  // the page check before it took, so two neighbours may come close on a loaded machine;
+  // queued ticks would put three readings within a few tens of ms.
+  for (size_t k = 3; k < reads.size(); ++k)
+    EXPECT_GE(reads[k].t_ms - reads[k - 2].t_ms, 200) << "no burst of queued ticks";
 
   // A second click on "召测数据" while a single reading waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !MeterLink::instance().operation_running(); }, 3000));
