@@ -1,8 +1,11 @@
 #pragma once
 // What the main-window benches share: the window's thread's processor time, and a program
 // folder and port list that lead the window to the simulated meter.
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <sys/resource.h>
 
 #include "core/program_folder.h"
@@ -27,5 +30,25 @@ inline void use_simulated_meter(const QTemporaryDir& dir, const sim::MeterSim& m
   meter::set_port_enumerator([] { return QStringList(); });
   qputenv("METER_PORTS", QFile::encodeName(meter.link_path()));
 }
+
+// Counts a window's repaint passes and the paint events of its widgets in them.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCount() override { qApp->removeEventFilter(this); }
+  int passes = 0;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::UpdateRequest && o == window_) ++passes;
+    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window_)
+      ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 }  // namespace bench

@@ -99,6 +99,7 @@ class frm_main : public MeterWindow {
 
   // Live reading, reading log and trend chart.
   void pt_call();  // one reading of the live blocks; runs inside an operation of this window
+  void hold_views(bool hold);
   void Timer2_Timer();     // patrol tick: skipped while the link is busy
   void Check2_Click(int index);
   void Text1_Change();
@@ -154,6 +155,7 @@ class frm_main : public MeterWindow {
   void close_port();
 
   bool reading_ = false;    // between the first and the last block of a reading
+  bool trend_due_ = false;  // a point appended: the chart is rebuilt when the views take it in
   bool clear_due_ = false;  // a clear held back until the reading is over
 };
 

@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/format.h"
 #include "main/frm_main.h"
@@ -36,7 +38,21 @@ void frm_main::wire_reading() {
   if (info().trend.pointer) connect(Pego1, &Pego::MouseMove, this, &frm_main::Pego1_MouseMove);
 }
 
+// The grids and the chart take in a reading once, from the event loop after it: at delay 0 the
+// next tick comes first, so their repaint falls in that reading's wait for its reply.
+void frm_main::hold_views(bool hold) {
+  for (F1Book* grid : {F1Book1[0], F1Book1[1]}) hold ? grid->hold_updates() : grid->release_updates();
+  if (!hold && std::exchange(trend_due_, false)) Pego1->ChartAction(kRebuild);
+}
+
 void frm_main::pt_call() {
+  hold_views(true);
+  const auto release = qScopeGuard([this] {
+    QTimer::singleShot(1, this, [this] {
+      hold_views(false);
+      if (reading_) hold_views(true);  // the next reading has begun meanwhile
+    });
+  });
   if (reading_order.status_each) {
     op_title = QStringLiteral("召测静态参数:");
     frm_press::get().show_status(op_title + QStringLiteral("进行中，请等待!"));
@@ -99,7 +115,7 @@ void frm_main::append_trend_point(const QDateTime& now) {
   const QString label = fmt_date(now, QStringLiteral("hh:mm:ss"));
   Pego1->append_label(label);
   Pego1->append_point(point.data(), int(point.size()));
-  Pego1->ChartAction(kRebuild);
+  trend_due_ = true;
 }
 
 void frm_main::Timer2_Timer() {

@@ -115,6 +115,64 @@ TEST(F1Book, PutsAnnounceOnlyWhatChanged) {
   EXPECT_EQ(changed.at(1).at(0).toModelIndex(), m->index(0, 4));
 }
 
+// While held, the texts change at once but the views hear of them, of rows gained, of a selection
+// and of its showing only at the release, all together; the viewport paints nothing meanwhile.
+TEST(F1Book, HeldUpdatesReachTheViewsAtTheRelease) {
+  F1Book g;
+  g.resize(400, 200);
+  g.show();
+  g.setCellText(1, 1, "a");
+  QApplication::processEvents();
+  QTableView* v = shown_view(g);
+  ASSERT_NE(v, nullptr);
+  QAbstractItemModel* m = v->model();
+  QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+  int paints = 0;
+  struct PaintSpy : QObject {
+    int* n;
+    explicit PaintSpy(int* count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } spy(&paints);
+  v->viewport()->installEventFilter(&spy);
+
+  g.hold_updates();
+  g.setCellText(1, 1, "b");
+  g.setCellText(1, 2, "c");
+  for (int r = 2; r <= 40; ++r) g.setCellText(r, 1, QString::number(r));  // past the view
+  g.SelectCell(40, 1);
+  g.ShowSelectedCell();
+  QApplication::processEvents();
+  EXPECT_EQ(g.CellText(1, 1), "b") << "the book holds the text at once";
+  EXPECT_EQ(g.RowCount(), 40);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(m->rowCount(), 1) << "the views go on with the rows they know";
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(v->verticalScrollBar()->value(), 0);
+
+  v->viewport()->repaint();  // an expose while held paints what the book holds
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(m->data(m->index(0, 0)).toString(), "b");
+
+  g.release_updates();
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(m->rowCount(), 40);
+  EXPECT_GE(changed.count(), 2);
+  EXPECT_EQ(v->currentIndex(), m->index(39, 0));
+  EXPECT_GT(v->verticalScrollBar()->value(), 0) << "the selected row brought into view";
+  QApplication::processEvents();
+  EXPECT_GE(paints, 2);
+  const int after = paints, announced = int(changed.count());
+  g.setCellText(40, 1, "d");  // released: announced at once again
+  EXPECT_EQ(changed.count(), announced + 1);
+  QApplication::processEvents();
+  EXPECT_GT(paints, after);
+}
+
 // A log that grows a row at a time past its view: the view takes each row without laying itself
 // out again, so the scroll range, the row header and the newest row in view must still follow,
 // also when the row numbers gain a digit, and after the log is cleared.

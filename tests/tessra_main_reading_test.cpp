@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
+#include <QGraphicsView>
+#include <QStackedWidget>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -127,6 +129,40 @@ TEST_F(TessraMain, FourBlocksIntoFourSheetsOfBothGridsAndSixCurves) {
   read_once();
   EXPECT_EQ(w_->log_row, 65536);
   for (int sheet = 1; sheet <= 4; ++sheet) EXPECT_EQ(log(sheet, 65536, 2), cell(sheet, 2, 3)) << sheet;
+}
+
+// The grids and the chart take a reading in once, after it: nothing of them repaints while its
+// blocks come, though the later blocks wait for their replies; then each repaints.
+TEST_F(TessraMain, AReadingRepaintsTheGridsAndTheChartOnceAfterIt) {
+  w_->show();
+  read_once();
+  QTest::qWait(50);
+  struct PaintSpy : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  };
+  const auto viewport = [](QWidget* w) -> QWidget* {
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    return area ? area->viewport() : nullptr;
+  };
+  QWidget* views[] = {viewport(w_->F1Book1[0]->findChild<QStackedWidget*>()->currentWidget()),
+                      viewport(w_->F1Book1[1]->findChild<QStackedWidget*>()->currentWidget()),
+                      viewport(w_->Pego1->findChild<QGraphicsView*>())};
+  PaintSpy spies[3];
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_NE(views[k], nullptr) << k;
+    views[k]->installEventFilter(&spies[k]);
+  }
+  set_values(1);
+  for (int start : {0x160, 0x1C0, 0x220}) meter().push_fault(on_block(sim::Fault::delay, start, 1, 60));
+  read_once();
+  EXPECT_EQ(cell(1, 2, 3), w_->F1Book1[0]->SheetCellText(1, 2, 3));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(spies[k].n, 0) << "view " << k << " during the reading";
+  QTest::qWait(50);
+  for (int k = 0; k < 3; ++k) EXPECT_GE(spies[k].n, 1) << "view " << k << " after it";
 }
 
 // The first failed block ends the reading: the sheets before it carry the new reading, it and

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -72,6 +73,10 @@ class F1Book::Impl {
   std::vector<SheetModel*> models;
   std::vector<QTableView*> views;
   int zoom = 100;
+  bool held = false;                  // hold_updates() to release_updates()
+  int select_sheet = 0;               // a selection made while held, and its cell
+  int32_t select_row = 0, select_col = 0;
+  bool show_due = false;              // ... and whether it is brought into view
   QFont base_font;
   int base_row_height = 0;
   int base_col_width = 0;
@@ -157,16 +162,40 @@ int32_t F1Book::RowCount() const { return d_->book.sheet(d_->book.active_sheet()
 void F1Book::setRowCount(int32_t rows) { d_->model()->set_row_count(rows); }
 
 void F1Book::SelectCell(int32_t row, int32_t col) {
+  if (d_->held) {
+    d_->select_sheet = d_->book.active_sheet();
+    d_->select_row = row;
+    d_->select_col = col;
+    return;
+  }
   const QModelIndex i = d_->model()->index(row - 1, col - 1);
   if (i.isValid()) d_->view()->setCurrentIndex(i);
 }
 
 void F1Book::ShowSelectedCell() {
+  if (d_->held) {
+    d_->show_due = true;
+    return;
+  }
   QTableView* v = d_->view();
   const QModelIndex i = v->currentIndex();
-  // A cell wholly in view stays where it is; the view would only repaint it, once per block of
-  // a reading.
+  // A cell wholly in view stays where it is; the view would only repaint it.
   if (i.isValid() && !v->viewport()->rect().contains(v->visualRect(i))) v->scrollTo(i);
+}
+
+void F1Book::hold_updates() {
+  d_->held = true;
+  for (SheetModel* m : d_->models) m->hold(true);
+}
+
+void F1Book::release_updates() {
+  if (!d_->held) return;
+  d_->held = false;
+  for (SheetModel* m : d_->models) m->hold(false);
+  // A selection made while held applies to the sheet that was active then.
+  if (d_->select_sheet == d_->book.active_sheet()) SelectCell(d_->select_row, d_->select_col);
+  d_->select_sheet = 0;
+  if (std::exchange(d_->show_due, false)) ShowSelectedCell();
 }
 
 void F1Book::ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int /*kind*/) {
@@ -229,6 +258,7 @@ void F1Book::replace_book(Workbook&& book) {
   for (int s = 1; s <= d_->book.sheet_count(); ++s) {
     auto* view = new SheetView(d_->stack);
     auto* model = new SheetModel(&d_->book, s, view);
+    model->hold(d_->held);
     view->setModel(model);
     view->setItemDelegate(new SheetDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -22,6 +22,11 @@ class F1Book : public QWidget {
   void setRowCount(int32_t rows);
   void SelectCell(int32_t row, int32_t col);
   void ShowSelectedCell();
+  // Until release_updates() the views hear of changed cells, a selection and its showing only
+  // then, all at once: a reading of several blocks repaints once. The texts change at once, and a
+  // view paints what the book holds whenever it must (an expose, a scroll), so nothing waits.
+  void hold_updates();
+  void release_updates();
   void ClearCells(int32_t r1, int32_t c1, int32_t r2, int32_t c2, int kind = 3);  // every kind clears all
   void ClearSheetCells(int sheet, int32_t r1, int32_t c1, int32_t r2, int32_t c2);
   int SheetCount() const;

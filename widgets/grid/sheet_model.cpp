@@ -32,26 +32,40 @@ void SheetModel::put(int32_t row, int32_t col, const QString& text) {
   // A reading writes every cell; a view repaints only those whose text changed.
   const bool changed = book_->cell(sheet_, row, col) != text;
   book_->set_cell(sheet_, row, col, text);
-  if (changed && row >= 1 && col >= 1 && row <= rows_ && col <= cols_) {
-    const QModelIndex i = index(row - 1, col - 1);
-    emit dataChanged(i, i, {Qt::DisplayRole});
-  }
-  fit();
+  if (changed) announce(row, col, row, col);
+  if (!held_) fit();
 }
 
 void SheetModel::set_row_count(int32_t rows) {
   book_->sheet(sheet_).rows = std::max(rows, 0);
-  fit();
+  if (!held_) fit();
 }
 
 void SheetModel::clear(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   book_->clear_cells(sheet_, r1, c1, r2, c2);
+  announce(r1, c1, r2, c2);
+  if (!held_) fit();
+}
+
+void SheetModel::hold(bool held) {
+  held_ = held;
+  if (held) return;
+  fit();
+  std::vector<Span> spans;
+  spans.swap(held_spans_);
+  for (const Span& s : spans) announce(s.r1, s.c1, s.r2, s.c2);
+}
+
+void SheetModel::announce(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  if (held_) {
+    held_spans_.push_back({r1, c1, r2, c2});
+    return;
+  }
   const int top = std::max(r1, 1) - 1;
   const int left = std::max(c1, 1) - 1;
   const int bottom = std::min(r2, int32_t(rows_)) - 1;
   const int right = std::min(c2, int32_t(cols_)) - 1;
   if (top <= bottom && left <= right) emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole});
-  fit();
 }
 
 void SheetModel::fit() {

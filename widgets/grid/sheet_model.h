@@ -4,6 +4,7 @@
 // the text a cell already holds announces nothing.
 #include "core/workbook/workbook.h"
 #include <QAbstractTableModel>
+#include <vector>
 
 namespace meter {
 
@@ -24,17 +25,27 @@ class SheetModel : public QAbstractTableModel {
   void put(int32_t row, int32_t col, const QString& text);
   void set_row_count(int32_t rows);
   void clear(int32_t r1, int32_t c1, int32_t r2, int32_t c2);
+  // While held, the cells changed and the rows gained or lost are announced together when the
+  // hold ends; until then the views go on showing the rows they know.
+  void hold(bool held);
 
   static QString column_letters(int32_t col);  // 1 -> "A", 27 -> "AA"
 
  private:
   // Brings the shown extent to the sheet's, announcing rows and columns gained or lost.
   void fit();
+  void announce(int32_t r1, int32_t c1, int32_t r2, int32_t c2);  // 1-based, clipped to the shown
+
+  struct Span {
+    int32_t r1, c1, r2, c2;
+  };
 
   Workbook* book_;
   int sheet_;
   int rows_ = 0;
   int cols_ = 0;
+  bool held_ = false;
+  std::vector<Span> held_spans_;
 };
 
 }  // namespace meter
