@@ -13,6 +13,7 @@
 #include "records/frm_data.h"
 #include "settings/alarm_table.h"
 #include "settings/value_boxes.h"
+#include "tests/support/modal_closer.h"
 #include "tests/support/settings_window_fixture.h"
 
 using namespace meter;
@@ -139,17 +140,12 @@ TEST_P(SettingsWindow, MainWindowOpensItOnlyWhenTheLinkIsFree) {
   EXPECT_FALSE(opened);
   EXPECT_TRUE(taken);
   bool link_free = false;
-  QTimer poll;  // the modal window's own loop runs; it is closed from there
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (frm_qt* w = frm_qt::loaded(); w && w->isVisible()) {
-      opened = w->isModal();
-      link_free = !MeterWindow::link_busy();
-      w->close();
-    }
+  const auto closer = testsupport::close_modal_when_shown<frm_qt>([&](frm_qt& w) {
+    opened = w.isModal();
+    link_free = !MeterWindow::link_busy();
   });
-  poll.start(20);
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 3000));
-  poll.stop();
+  closer->stop();
   EXPECT_TRUE(link_free);
   EXPECT_TRUE(w_->CurtButton2->isEnabled());
   data.close();

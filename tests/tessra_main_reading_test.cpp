@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
@@ -20,6 +22,7 @@
 #include "models/tessra/frm_main_tessra.h"
 #include "records/frm_data.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/modal_closer.h"
 #include "widgets/chart/pego.h"
 #include "widgets/grid/f1book.h"
 
@@ -136,7 +139,6 @@ TEST_F(TessraMain, FourBlocksIntoFourSheetsOfBothGridsAndSixCurves) {
 TEST_F(TessraMain, AReadingRepaintsTheGridsAndTheChartOnceAfterIt) {
   w_->show();
   read_once();
-  QTest::qWait(50);
   struct PaintSpy : QObject {
     int n = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -156,6 +158,13 @@ TEST_F(TessraMain, AReadingRepaintsTheGridsAndTheChartOnceAfterIt) {
     ASSERT_NE(views[k], nullptr) << k;
     views[k]->installEventFilter(&spies[k]);
   }
+  // The window's first paintings and the first reading's are over: 200 ms without a paint.
+  const auto quiet = [&] {
+    for (PaintSpy& spy : spies) spy.n = 0;
+    QTest::qWait(200);
+    return std::all_of(std::begin(spies), std::end(spies), [](const PaintSpy& spy) { return spy.n == 0; });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(quiet, 10000));
   set_values(1);
   for (int start : {0x160, 0x1C0, 0x220}) meter().push_fault(on_block(sim::Fault::delay, start, 1, 60));
   read_once();
@@ -317,15 +326,10 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
     xb_taken = !w_->Command1[5]->isEnabled();
   });
   bool xb_opened = false, link_free = false;
-  QTimer poll;  // the modal window's own loop runs; it is closed from there
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (frm_xb* xb = frm_xb::loaded(); xb && xb->isVisible()) {
-      xb_opened = xb->isModal();
-      link_free = !MeterWindow::link_busy();
-      xb->close();
-    }
+  const auto closer = testsupport::close_modal_when_shown<frm_xb>([&](frm_xb& xb) {
+    xb_opened = xb.isModal();
+    link_free = !MeterWindow::link_busy();
   });
-  poll.start(20);
   read_once();
   EXPECT_TRUE(busy);
   EXPECT_TRUE(record_taken);
@@ -334,7 +338,7 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   EXPECT_EQ(frm_xb::loaded(), nullptr) << "not on top of the reading";
   EXPECT_EQ(status(), "召测静态参数:成功!") << "the reading went on";
   ASSERT_TRUE(QTest::qWaitFor([&] { return xb_opened; }, 3000));
-  poll.stop();
+  closer->stop();
   EXPECT_TRUE(link_free);
   EXPECT_EQ(frm_data::loaded(), nullptr) << "its press gave way to the later one";
   EXPECT_TRUE(w_->Command1[3]->isEnabled());
