@@ -1,66 +1,183 @@
 // "召测" of the settings window against the simulated meter over its pty and over TCP: the page
 // write, the identity line, the alarm and parameter rows, the math-item rule, failures and the
-// closing texts; frames from the simulator's log.
+// closing texts; frames from the simulator's log. The full read and failed reads run over velmar
+// and tessra, a row per program; tessra's own cases are in tessra_settings_read_test.cpp.
 #include <QCheckBox>
 #include <QLabel>
 #include <QSerialPort>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include "link/frames.h"
 #include "settings/value_boxes.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/settings_window_fixture.h"
 
 using namespace meter;
 using testsupport::fault;
+using testsupport::rows_between;
 
 namespace {
 
-class SettingsRead : public testsupport::SettingsWindowFixture {};
-
 QByteArray read_frame(int start, int cnt) { return *rd_frame(1, start, cnt); }
 
-TEST_P(SettingsRead, FullReadFillsTheWindow) {
-  qt().Check2[0]->setChecked(true);
-  qt().Check2[20]->setChecked(false);
+// The steps velmar and tessra share, a row per program.
+class ProgramSettingsRead : public testsupport::ProgramSettingsFixture {};
+
+// Registers first to last, two apart: one value read each.
+struct Span {
+  int first, last;
+};
+
+// Rows `before`, then rows first to last without `gone`.
+std::vector<int> selection(std::vector<int> before, int first, int last, std::initializer_list<int> gone) {
+  for (int r : rows_between(first, last))
+    if (std::find(gone.begin(), gone.end(), r) == gone.end()) before.push_back(r);
+  return before;
+}
+
+struct FullRead {
+  sim::Model model;
+  int select, unselect;   // rows whose selection the user changes before the read
+  QString status;         // the status line's last count
+  size_t requests;        // page write, identity, alarm and value reads
+  int alarm_reg;          // alarm rows of three values each, six registers apart
+  int alarms;
+  std::vector<Span> values;  // the parameter rows' reads, in order
+  QString id_suffix;         // after each identity text
+  QString id_start;
+  std::vector<std::pair<int, QString>> limits;  // `Text1` index and its text
+  std::vector<std::pair<int, QString>> shown;   // a value box's row and its text
+  std::vector<int> kept;                        // the selection after the read
+};
+
+TEST_P(ProgramSettingsRead, FullReadFillsTheWindow) {
+  const FullRead rows[] = {
+      {.model = sim::Model::velmar,
+       .select = 0,
+       .unselect = 20,
+       .status = "召测：已处理 45条参数！",
+       .requests = 81u,
+       .alarm_reg = 128,
+       .alarms = 12,
+       .values = {{64, 116}, {126, 126}, {200, 208}},
+       .id_suffix = "",
+       .id_start = "仪表型号:VM-1C1软件版本:",
+       .limits = {{0, "253.0"}, {32, "207.0"}, {37, "0.85"}},
+       .shown = {{13, "100.0"}, {16, "1.25"}, {18, "1秒"}, {22, "7(A+B)"}, {25, "60"}, {33, "40A"}},
+       .kept = selection({0}, 12, 38, {20})},
+      {.model = sim::Model::tessra,
+       .select = 1,
+       .unselect = 30,
+       .status = "召测：已处理 51条参数！",
+       .requests = 1u + 11u + 9u + 48u,
+       .alarm_reg = 156,
+       .alarms = 3,
+       .values = {{64, 146}, {154, 154}, {174, 182}},  // row 46 among them, hidden and unselected
+       .id_suffix = "  ",
+       .id_start = "仪表型号:TS-3P4  软件版本:",
+       .limits = {{0, "253.0"}, {33, "0.5"}, {2, "6900.0"}},
+       .shown = {{12, "关"}, {13, "各分相独立"}, {15, "20.0"}, {21, "25.0"}, {28, "1.01"}, {32, "1秒"},
+                 {36, "16(总平均功率)"}, {39, "60"}, {44, "电压1"}, {46, "自动"}, {47, "40A"}, {48, "1(AC)2"},
+                 {52, "启用"}, {53, "三相四线"}, {54, "开"}, {55, "3"}, {58, "开"}, {59, "5"}},
+       .kept = selection({1}, 12, 53, {30, 46})},
+  };
+  const FullRead& r = row_of(rows);
+  qt().Check2[size_t(r.select)]->setChecked(true);
+  qt().Check2[size_t(r.unselect)]->setChecked(false);
   read();
 
   EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
-  EXPECT_EQ(qt().Label2[1]->text(), "召测：已处理 45条参数！") << "the last status before the closing box";
+  EXPECT_EQ(qt().Label2[1]->text(), r.status) << "the last status before the closing box";
   EXPECT_TRUE(qt().Label2[1]->isHidden());
 
-  // One page write, 11 identity reads of three registers, 69 value reads of two.
+  // One page write, 11 identity reads of three registers, then the value reads of two.
   const std::vector<sim::Request> sent = meter().requests();
-  ASSERT_EQ(sent.size(), 81u);
+  ASSERT_EQ(sent.size(), r.requests);
   EXPECT_EQ(sent[0].frame, *wr_frame(1, 0, 0, put_long(0)));
   std::vector<QByteArray> expected;
   for (int k = 0; k < 11; ++k) expected.push_back(read_frame(2 + 3 * k, 3));
-  for (int i = 0; i < 12; ++i)
-    for (int off : {0, 2, 4}) expected.push_back(read_frame(128 + 6 * i + off, 2));
-  for (const ParamRow& p : qt().map().params) expected.push_back(read_frame(p.reg, 2));
+  for (int i = 0; i < r.alarms; ++i)
+    for (int off : {0, 2, 4}) expected.push_back(read_frame(r.alarm_reg + 6 * i + off, 2));
+  for (const Span& s : r.values)
+    for (int reg = s.first; reg <= s.last; reg += 2) expected.push_back(read_frame(reg, 2));
+  ASSERT_EQ(expected.size() + 1, r.requests);
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(sent[k + 1].frame.toHex(), expected[k].toHex()) << k;
 
   QString id;
-  for (int k = 0; k < 11; ++k) id += id_blocks()[size_t(k)].label + QString::fromLatin1(meter().identity(k));
+  for (int k = 0; k < 11; ++k)
+    id += id_blocks()[size_t(k)].label + QString::fromLatin1(meter().identity(k)) + r.id_suffix;
   EXPECT_EQ(qt().Label4->text(), id);
+  EXPECT_TRUE(id.startsWith(r.id_start)) << id.toStdString();
 
   EXPECT_EQ(qt().Check1[0]->checkState(), Qt::Checked);
   EXPECT_EQ(qt().Check1[2]->checkState(), Qt::Unchecked);
-  EXPECT_EQ(qt().Text1[0]->text(), "253.0");
-  EXPECT_EQ(qt().Text1[32]->text(), "207.0");
-  EXPECT_EQ(qt().Text1[37]->text(), "0.85");
-  EXPECT_EQ(box(13).currentText(), "100.0");
-  EXPECT_EQ(box(16).currentText(), "1.25");
-  EXPECT_EQ(box(18).currentText(), "1秒");
-  EXPECT_EQ(box(22).currentText(), "7(A+B)");
-  EXPECT_EQ(box(25).currentText(), "60");
-  EXPECT_EQ(box(33).currentText(), "40A");
-  EXPECT_EQ(box(43).currentIndex(), 1) << "a read selects row 43's entry";
+  for (const auto& [i, text] : r.limits) EXPECT_EQ(qt().Text1[size_t(i)]->text(), text) << i;
+  for (const auto& [row, text] : r.shown) EXPECT_EQ(box(row).currentText(), text) << row;
+  EXPECT_EQ(box(43).currentIndex(), 1) << "a read selects an entry where the start state had none";
 
-  // The read leaves the selection as it was.
-  for (int i = 0; i <= 44; ++i)
-    EXPECT_EQ(qt().Check2[size_t(i)]->isChecked(), i == 0 || (i >= 12 && i <= 38 && i != 20)) << i;
+  EXPECT_EQ(selected(), r.kept) << "the read leaves the selection as it was";
 }
+
+// A failed read is the value 0 and is counted: it ends nothing. tessra's row also fails an
+// identity text in the same read, which is not counted.
+struct FailedReads {
+  sim::Model model;
+  std::vector<sim::Fault> faults;
+  int list_row, list_index;  // a list row whose read fails, showing this entry before
+  QString id_start;          // the identity line's start after the read
+  std::vector<std::pair<int, QString>> limits;  // `Text1` index and its text
+  std::vector<std::pair<int, QString>> shown;   // a later value box: the read went on
+  QString closing;
+};
+
+TEST_P(ProgramSettingsRead, FailedReadsShowZeroAndAreCounted) {
+  using K = sim::Fault::Kind;
+  const FailedReads rows[] = {
+      {.model = sim::Model::velmar,
+       .faults = {at(K::bad_crc, 130, 3),  // row 0's upper limit, all three attempts
+                  at(K::bad_crc, 196, 3),  // row 11's upper limit
+                  at(K::bad_crc, 64, 3)},  // a list row
+       .list_row = 12,
+       .list_index = 1,
+       .id_start = "仪表型号:VM-1C1软件版本:V2.13 硬件版本:",
+       .limits = {{0, "0"}, {11, "0"}, {32, "207.0"}},
+       .shown = {},
+       .closing = "召测参数：3个参数失败!"},
+      {.model = sim::Model::tessra,
+       .faults = {at(K::silence, 5, 1),     // identity text 1
+                  at(K::bad_crc, 158, 3),   // row 0's upper limit, all three attempts
+                  at(K::bad_crc, 134, 3)},  // the current range
+       .list_row = 47,
+       .list_index = 4,
+       .id_start = "仪表型号:TS-3P4  软件版本:  硬件版本:H1.10   ",
+       .limits = {{0, "0"}},
+       .shown = {{48, "1(AC)2"}},
+       .closing = "召测参数：2个参数失败!"},
+  };
+  const FailedReads& r = row_of(rows);
+  for (const sim::Fault& f : r.faults) meter().push_fault(f);
+  box(r.list_row).setCurrentIndex(r.list_index);
+  read();
+  EXPECT_TRUE(qt().Label4->text().startsWith(r.id_start)) << qt().Label4->text().toStdString();
+  for (const auto& [i, text] : r.limits) EXPECT_EQ(qt().Text1[size_t(i)]->text(), text) << i;
+  EXPECT_EQ(box(r.list_row).currentIndex(), 0) << "a failed read is the value 0";
+  for (const auto& [row, text] : r.shown) EXPECT_EQ(box(row).currentText(), text) << "the read went on";
+  EXPECT_EQ(boxes(), std::vector<QString>{r.closing});
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramSettingsRead,
+                         ::testing::Combine(::testing::Values(sim::Model::velmar, sim::Model::tessra),
+                                            ::testing::Values(LinkMode::serial, LinkMode::network)),
+                         testsupport::program_link_name);
+
+// velmar's own.
+class SettingsRead : public testsupport::SettingsWindowFixture {};
 
 TEST_P(SettingsRead, GreyedEnableBoxAndValuesABoxCannotTake) {
   meter().set_long(134, 2);  // alarm row 1 greyed
@@ -99,19 +216,6 @@ TEST_P(SettingsRead, IdentityLineWithAnUnreadableBlock) {
       << qt().Label4->text().toStdString();
   EXPECT_EQ(requests(3).size(), 11u + 69u) << "one attempt only";
   EXPECT_EQ(boxes(), std::vector<QString>{"成功!"}) << "an identity text is not counted";
-}
-
-TEST_P(SettingsRead, FailedReadsShowZeroAndAreCounted) {
-  meter().push_fault(at(sim::Fault::bad_crc, 130, 3));  // row 0's upper limit, all three attempts
-  meter().push_fault(at(sim::Fault::bad_crc, 196, 3));  // row 11's upper limit
-  meter().push_fault(at(sim::Fault::bad_crc, 64, 3));   // a list row
-  box(12).setCurrentIndex(1);
-  read();
-  EXPECT_EQ(qt().Text1[0]->text(), "0");
-  EXPECT_EQ(qt().Text1[11]->text(), "0");
-  EXPECT_EQ(qt().Text1[32]->text(), "207.0");
-  EXPECT_EQ(box(12).currentIndex(), 0) << "a failed read is the value 0";
-  EXPECT_EQ(boxes(), std::vector<QString>{"召测参数：3个参数失败!"});
 }
 
 TEST_P(SettingsRead, FailedPageWriteEndsTheRead) {

@@ -1,68 +1,17 @@
-// tessra's "召测" against the simulated three-phase meter over its pty and over TCP: the three
-// alarm rows and 48 parameter rows, identity texts with their two spaces, and the read that ends
-// at the first value a box cannot take; frames from the simulator's log.
-#include <QCheckBox>
+// tessra's own "召测" cases against the simulated three-phase meter over its pty and over TCP: the
+// read that ends at the first value a box cannot take, and a reply with a byte past its end. The
+// full read (three alarm rows, 48 parameter rows, identity texts with their two spaces) and failed
+// reads run beside velmar's, a row per program, in frm_qt_read_test.cpp.
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "link/frames.h"
 #include "tests/support/tessra_settings_fixture.h"
 
 using namespace meter;
-using testsupport::fault;
 
 namespace {
 
 class TessraSettingsRead : public testsupport::TessraSettingsFixture {};
-
-QByteArray read_frame(int start, int cnt) { return *rd_frame(1, start, cnt); }
-
-TEST_P(TessraSettingsRead, FullReadFillsTheWindow) {
-  qt().Check2[1]->setChecked(true);
-  qt().Check2[30]->setChecked(false);
-  read();
-
-  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
-  EXPECT_EQ(qt().Label2[1]->text(), "召测：已处理 51条参数！") << "the last status before the closing box";
-  EXPECT_TRUE(qt().Label2[1]->isHidden());
-
-  // One page write, 11 identity reads, 9 alarm reads and 48 parameter reads, row 46 among them.
-  const std::vector<sim::Request> sent = meter().requests();
-  ASSERT_EQ(sent.size(), 1u + 11u + 9u + 48u);
-  EXPECT_EQ(sent[0].frame, *wr_frame(1, 0, 0, put_long(0)));
-  std::vector<QByteArray> expected;
-  for (int k = 0; k < 11; ++k) expected.push_back(read_frame(2 + 3 * k, 3));
-  for (int i = 0; i < 3; ++i)
-    for (int off : {0, 2, 4}) expected.push_back(read_frame(156 + 6 * i + off, 2));
-  for (int reg = 64; reg <= 146; reg += 2) expected.push_back(read_frame(reg, 2));
-  for (int reg : {154, 174, 176, 178, 180, 182}) expected.push_back(read_frame(reg, 2));
-  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(sent[k + 1].frame.toHex(), expected[k].toHex()) << k;
-
-  QString id;
-  for (int k = 0; k < 11; ++k) id += id_blocks()[size_t(k)].label + QString::fromLatin1(meter().identity(k)) + "  ";
-  EXPECT_EQ(qt().Label4->text(), id);
-  EXPECT_TRUE(id.startsWith("仪表型号:TS-3P4  软件版本:"));
-
-  EXPECT_EQ(qt().Check1[0]->checkState(), Qt::Checked);
-  EXPECT_EQ(qt().Check1[2]->checkState(), Qt::Unchecked);
-  EXPECT_EQ(qt().Text1[0]->text(), "253.0");
-  EXPECT_EQ(qt().Text1[33]->text(), "0.5");
-  EXPECT_EQ(qt().Text1[2]->text(), "6900.0");
-  struct Shown {
-    int row;
-    QString text;
-  } shown[] = {{12, "关"},      {13, "各分相独立"},    {15, "20.0"},     {21, "25.0"},   {28, "1.01"},
-               {32, "1秒"},     {36, "16(总平均功率)"}, {39, "60"},       {44, "电压1"}, {46, "自动"},
-               {47, "40A"},     {48, "1(AC)2"},        {52, "启用"},     {53, "三相四线"}, {54, "开"},
-               {55, "3"},       {58, "开"},            {59, "5"}};
-  for (const Shown& s : shown) EXPECT_EQ(box(s.row).currentText(), s.text) << s.row;
-  EXPECT_EQ(box(43).currentIndex(), 1) << "a read selects an entry where the start state had none";
-
-  std::vector<int> kept = {1};
-  for (int r = 12; r <= 53; ++r)
-    if (r != 30 && r != 46) kept.push_back(r);
-  EXPECT_EQ(selected(), kept) << "the read leaves the selection as it was";
-}
 
 // A value its box cannot take ends the read with a description: no closing box, the status
 // keeps its last count, the rows after it are not read and keep what they showed.
@@ -98,21 +47,6 @@ TEST_P(TessraSettingsRead, ValueABoxCannotTakeEndsTheRead) {
   seam_->clear();
   read();
   EXPECT_EQ(boxes(), std::vector<QString>{"成功!"}) << "the next read runs in full";
-}
-
-// A failed read is the value 0 and is counted, as in the one-phase window: it ends nothing.
-TEST_P(TessraSettingsRead, FailedReadsAndAnUnreadableIdentityText) {
-  meter().push_fault(at(sim::Fault::silence, 5, 1));    // identity text 1
-  meter().push_fault(at(sim::Fault::bad_crc, 158, 3));  // row 0's upper limit, all three attempts
-  meter().push_fault(at(sim::Fault::bad_crc, 134, 3));  // the current range
-  box(47).setCurrentIndex(4);
-  read();
-  EXPECT_TRUE(qt().Label4->text().startsWith("仪表型号:TS-3P4  软件版本:  硬件版本:H1.10   "))
-      << qt().Label4->text().toStdString();
-  EXPECT_EQ(qt().Text1[0]->text(), "0");
-  EXPECT_EQ(box(47).currentIndex(), 0);
-  EXPECT_EQ(box(48).currentText(), "1(AC)2") << "the read went on";
-  EXPECT_EQ(boxes(), std::vector<QString>{"召测参数：2个参数失败!"});
 }
 
 // Every byte a reply brings is judged, on the network too: a reply with a byte too many is no

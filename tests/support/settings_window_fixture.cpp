@@ -8,7 +8,7 @@ namespace testsupport {
 
 using namespace meter;
 
-void SettingsWindowFixture::SetUp() {
+void SettingsWindowBase::SetUp() {
   MainWindowFixture::SetUp();
   if (HasFatalFailure()) return;
   if (&program() != &w_->model()) w_ = start(program());
@@ -18,39 +18,54 @@ void SettingsWindowFixture::SetUp() {
   qt_->show();
 }
 
-void SettingsWindowFixture::TearDown() {
+void SettingsWindowBase::TearDown() {
   if (frm_qt* w = frm_qt::loaded()) w->close();
   MainWindowFixture::TearDown();
 }
 
-std::vector<int> SettingsWindowFixture::selected() const {
+std::vector<int> SettingsWindowBase::selected() const {
   std::vector<int> rows;
   for (size_t i = 0; i < qt_->Check2.size(); ++i)
     if (qt_->Check2[i] && qt_->Check2[i]->isChecked()) rows.push_back(int(i));
   return rows;
 }
 
-std::vector<sim::Request> SettingsWindowFixture::requests(int function) const {
+std::vector<sim::Request> SettingsWindowBase::requests(int function) const {
   std::vector<sim::Request> out;
   for (const sim::Request& r : meter_->requests())
     if (r.function == function) out.push_back(r);
   return out;
 }
 
-std::vector<QString> SettingsWindowFixture::boxes() const {
+std::vector<QString> SettingsWindowBase::boxes() const {
   std::vector<QString> out;
   for (const ScriptSeam::Asked& a : seam_->asked()) out.push_back(a.text);
   return out;
 }
 
-sim::Fault SettingsWindowFixture::at(sim::Fault::Kind kind, int start, int count) {
+sim::Fault SettingsWindowBase::at(sim::Fault::Kind kind, int start, int count) {
   sim::Fault f = fault(kind, 3, count);
   f.start = start;
   return f;
 }
 
-std::string link_mode_name(const ::testing::TestParamInfo<LinkMode>& info) {
-  return info.param == LinkMode::serial ? "serial" : "network";
+const Model& ProgramSettingsFixture::program() const {
+  switch (model()) {
+    case sim::Model::velmar: return kVelmar;
+    case sim::Model::tessra: return kTessra;
+    case sim::Model::korvin: return kKorvin;
+  }
+  return kVelmar;
+}
+
+namespace {
+const char* link_name(LinkMode mode) { return mode == LinkMode::serial ? "serial" : "network"; }
+}  // namespace
+
+std::string link_mode_name(const ::testing::TestParamInfo<LinkMode>& info) { return link_name(info.param); }
+
+std::string program_link_name(const ::testing::TestParamInfo<std::tuple<sim::Model, LinkMode>>& info) {
+  return std::string(sim::model_name(std::get<0>(info.param))) + "_" + link_name(std::get<1>(info.param));
 }
 
 std::vector<int> rows_between(int first, int last) {
