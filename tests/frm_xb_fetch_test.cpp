@@ -245,10 +245,7 @@ TEST_P(XbFetch, Failures) {
     for (bool a : c.answers) seam_->answer(a);
     fetch();
     EXPECT_EQ(boxes(), c.boxes);
-    const std::vector<Frame> w = wire();
-    ASSERT_GE(w.size(), 2u);
-    EXPECT_EQ(w[w.size() - 2], c.last_read);
-    expect_ended();
+    expect_ended_after(c.last_read);
     if (c.check) c.check(*this);
   }
 }

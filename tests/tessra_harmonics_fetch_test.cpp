@@ -105,10 +105,7 @@ TEST_F(TessraXbFailure, AFailedPhaseEndsTheFetchSilently) {
     fetch();
 
     EXPECT_EQ(boxes(), c.boxes);
-    const std::vector<Frame> w = wire();
-    ASSERT_GE(w.size(), 2u);
-    EXPECT_EQ(w[w.size() - 2], c.last_read);
-    expect_ended();
+    expect_ended_after(c.last_read);
     for (int p = 0; p < 3; ++p) {
       SCOPED_TRACE(p);
       const bool harmonics_new = p < c.failed || (p == c.failed && c.harmonics_written);

@@ -78,6 +78,13 @@ void XbFetchFixture::expect_ended() const {
   EXPECT_EQ(meter_->requests().back().frame, *wr_frame(1, 0, 0, put_long(0x40000000)));
 }
 
+void XbFetchFixture::expect_ended_after(const Frame& last_read) const {
+  const std::vector<Frame> w = wire();
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_EQ(w[w.size() - 2], last_read);
+  expect_ended();
+}
+
 sim::Harmonics XbFetchFixture::meter_harmonics(int phase) const {
   sim::Harmonics h;
   EXPECT_TRUE(meter_->harmonics(phase, &h));

@@ -47,6 +47,8 @@ class XbFetchFixture : public MainWindowFixture {
   QString cell(int sheet, int row, int col) const;
   // The fetch has ended as every path must: bar hidden, "退出" enabled, last page word written once.
   void expect_ended() const;
+  // As expect_ended(), after `last_read` as the last read on the wire.
+  void expect_ended_after(const Frame& last_read) const;
   sim::Harmonics meter_harmonics(int phase) const;
 
   meter::frm_xb* xb_ = nullptr;
