@@ -1,11 +1,15 @@
 // The harmonics window's fetch against the simulated meter over its pty and over TCP: the frames
 // on the wire, the cells and chart points it writes, its messages, how each failure ends, and
-// that nothing else reaches the link while it runs.
+// that nothing else reaches the link while it runs. A whole fetch and a failed page read-back are
+// one table over the programs; velmar's own paths follow (tessra's in its own file).
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QXYSeries>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "core/format.h"
@@ -13,8 +17,8 @@
 #include "harmonics/xb_format.h"
 #include "link/frames.h"
 #include "records/frm_data.h"
-#include "tests/support/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/xb_fetch_fixture.h"
 #include "widgets/chart/pego.h"
 #include "widgets/grid/f1book.h"
 
@@ -23,149 +27,161 @@ using testsupport::fault;
 
 namespace {
 
-struct Frame {
-  int function, start, count;
-  bool operator==(const Frame& o) const { return function == o.function && start == o.start && count == o.count; }
-};
-void PrintTo(const Frame& f, std::ostream* os) { *os << "f" << f.function << " " << f.start << " x" << f.count; }
+using testsupport::fault_at;
+using testsupport::Frame;
+using testsupport::XbBases;
 
 const QString kDone = QStringLiteral("召测波形曲线:成功!");
 
-// The frames of a whole fetch: page word, read-back, the harmonic block, the waveform scale,
-// the sample blocks of both channels, page word.
-std::vector<Frame> whole_fetch(int samples, int block, int xb_base = 352, int wave_base = 608) {
-  std::vector<Frame> f{{16, 0, 2},
-                       {3, 0, 2},
-                       {3, xb_base, 2},
-                       {3, xb_base + 2, 16},
-                       {3, xb_base + 18, 100},
-                       {3, xb_base + 118, 100},
-                       {3, wave_base, 4},
-                       {3, wave_base + 4, 2}};
-  for (int r = wave_base + 6; r < wave_base + 6 + 2 * samples; r += block) f.push_back({3, r, block});
-  f.push_back({16, 0, 2});
-  return f;
+// A program's harmonics fetch as the meter and the window show it.
+struct XbProgram {
+  const char* name;
+  const Model* model;
+  sim::Model meter;
+  std::vector<XbBases> phases;  // phase p into sheet p + 1
+  int samples, block;           // a channel; registers a sample read
+  size_t requests;              // on the wire for a whole fetch
+  int values, volt, curr, step;  // the bar's steps: harmonic reads, then before each sample block
+  int phase_end;                 // the bar after each phase: a multiple of it
+  CellPos last_sample[2];        // the cells of the last voltage and current sample
+  bool bar_at_open;              // PBar1 shown until the end of the first fetch
+  const char* front_title;       // Label2[0] once the charts show sheet 1
+};
+
+const XbProgram kVelmarXb{"velmar", &kVelmar, sim::Model::velmar, {{352, 608}}, 1000, 100, 29,
+                          15, 10, 10, 3, 95, {{356, 2}, {356, 5}}, false, "50次谐波数据  "};
+const XbProgram kKorvinXb{"korvin", &kKorvin, sim::Model::korvin, {{352, 608}}, 2048, 64, 8 + 64 + 1,
+                          15, 10, 10, 1, 99, {{705, 3}, {705, 6}}, false, "50次谐波数据  "};
+const XbProgram kTessraXb{"tessra", &kTessra, sim::Model::tessra, {{768, 1536}, {1024, 3584}, {1280, 5632}},
+                          1000, 100, 2 + 3 * 26 + 1, 5, 3, 4, 1, 32, {{356, 2}, {356, 5}}, true,
+                          "A相50次谐波数据"};
+
+std::vector<Frame> whole_fetch(const XbProgram& p) { return testsupport::whole_xb_fetch(p.phases, p.samples, p.block); }
+
+int sample_blocks(const XbProgram& p) { return 2 * p.samples / p.block; }
+
+// 0, then of each phase the three harmonic steps and one before each sample block; 100.
+std::vector<int> bar_steps(const XbProgram& p) {
+  std::vector<int> v{0};
+  int at = 0;
+  for (size_t ph = 0; ph < p.phases.size(); ++ph) {
+    for (int by : {p.values, p.volt, p.curr}) v.push_back(at += by);
+    for (int b = 0; b < sample_blocks(p); ++b) v.push_back(at += p.step);
+  }
+  v.push_back(100);
+  return v;
 }
 
-sim::Fault at(sim::Fault::Kind kind, int start, int count = 3) {
-  sim::Fault f = fault(kind, 3, count);
-  f.start = start;
-  return f;
+// A program's window over velmar's main window, against its meter, over the pty or TCP.
+class XbFetchOverModel : public testsupport::XbFetchFixture,
+                         public ::testing::WithParamInterface<std::tuple<const XbProgram*, LinkMode>> {
+ protected:
+  const XbProgram& program() const { return *std::get<0>(GetParam()); }
+  sim::Options options() const override { return testsupport::sim_options(program().meter); }
+  void SetUp() override {
+    XbFetchFixture::SetUp();
+    if (HasFatalFailure()) return;
+    if (std::get<1>(GetParam()) == LinkMode::network) ASSERT_TRUE(connect_network());
+    open(*program().model);
+  }
+};
+
+// Every phase into its sheet, the bar's steps, and the charts from sheet 1, the one in front.
+TEST_P(XbFetchOverModel, WholeFetch) {
+  const XbProgram& p = program();
+  EXPECT_EQ(xb_->PBar1->isVisible(), p.bar_at_open);
+  fetch();
+  EXPECT_EQ(wire(), whole_fetch(p));
+  ASSERT_EQ(meter().requests().size(), p.requests);
+  EXPECT_EQ(meter().requests().front().frame, *wr_frame(1, 0, 0, put_long(INT32_MIN)));
+  expect_ended();
+  EXPECT_EQ(boxes(), std::vector<QString>{kDone});
+  EXPECT_EQ(xb_->op_title, "召测波形曲线:");
+  const std::vector<int> steps = bar_steps(p);
+  EXPECT_EQ(bar_, steps);
+  const size_t per_phase = 3 + size_t(sample_blocks(p));
+  if (bar_.size() == steps.size())
+    for (size_t ph = 1; ph <= p.phases.size(); ++ph) EXPECT_EQ(bar_[ph * per_phase], int(ph) * p.phase_end) << ph;
+
+  const QString f2 = "######0.00", f3 = "######0.000", fs = "####0.00";
+  const QString last = QString::number(p.samples) + ":";
+  for (int ph = 0; ph < int(p.phases.size()); ++ph) {
+    SCOPED_TRACE(ph);
+    const sim::Harmonics h = meter_harmonics(ph);
+    const int s = ph + 1;
+    EXPECT_EQ(cell(s, 1, 7), h.standard == 0 ? "IEC" : "CSA");
+    EXPECT_EQ(cell(s, 2, 3), fmt(h.values[0], f2) + "%");
+    EXPECT_EQ(cell(s, 2, 5), fmt(h.values[1], f2));
+    EXPECT_EQ(cell(s, 2, 7), fmt(h.values[2], f2));
+    EXPECT_EQ(cell(s, 12, 3), fmt(h.values[4], f2) + "%");
+    EXPECT_EQ(cell(s, 12, 5), fmt(h.values[5], f3));
+    EXPECT_EQ(cell(s, 12, 7), fmt(h.values[6], f3));
+    EXPECT_EQ(cell(s, 3, 2), "01:" + fmt(h.volts[0], f2));
+    EXPECT_EQ(cell(s, 21, 3), "50:" + fmt(h.amps[49], f2));
+    auto sample = [&](int c, int n) {
+      return fmt(h.coefficient[size_t(c)] * float(h.samples[size_t(c)][size_t(n - 1)] - h.zero[size_t(c)]), fs);
+    };
+    EXPECT_EQ(cell(s, 23, 2), "001:" + sample(0, 1));
+    EXPECT_EQ(cell(s, 23, 5), "001:" + sample(1, 1));
+    for (int c : {0, 1})
+      EXPECT_EQ(cell(s, p.last_sample[c].row, p.last_sample[c].col), last + sample(c, p.samples)) << c;
+  }
+
+  // Each point is the number its cell in sheet 1 shows, and the charts were rebuilt with them.
+  ASSERT_EQ(xb_->F1Book1->ActiveSheet(), 1);
+  EXPECT_EQ(xb_->Label2[0]->text(), p.front_title);
+  auto value = [&](int row, int col) { return float(xb_value_part(cell(1, row, col))); };
+  EXPECT_FLOAT_EQ(xb_->VtChart1[1]->PointValue(0, 0), value(3, 2));
+  EXPECT_FLOAT_EQ(xb_->VtChart1[1]->PointValue(1, 49), value(21, 3));
+  EXPECT_NE(xb_->VtChart1[1]->drawnSeries(0), nullptr);
+  const int first_col[2] = {2, 5};
+  for (int c : {0, 1}) {
+    SCOPED_TRACE(c);
+    const float first = value(23, first_col[c]), end = value(p.last_sample[c].row, p.last_sample[c].col);
+    EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(c, 0), first);
+    EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(c, p.samples - 1), end);
+    const auto* wave = qobject_cast<QXYSeries*>(xb_->VtChart1[0]->drawnSeries(c));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_EQ(wave->count(), p.samples);
+    EXPECT_FLOAT_EQ(float(wave->at(0).y()), first);
+    EXPECT_FLOAT_EQ(float(wave->at(p.samples - 1).y()), end);
+  }
 }
 
-class XbFetchBase : public testsupport::MainWindowFixture {
+// A page read-back that fails ends the fetch before any phase with the box's text alone, no
+// empty line after it, and the last page word written.
+TEST_P(XbFetchOverModel, FailedPageReadBack) {
+  meter().push_fault(fault_at(sim::Fault::bad_crc, 0));
+  fetch();
+  EXPECT_EQ(boxes(), std::vector<QString>{"召测页面信息失败！"});
+  EXPECT_EQ(wire(), (std::vector<Frame>{{16, 0, 2}, {3, 0, 2}, {3, 0, 2}, {3, 0, 2}, {16, 0, 2}}));
+  expect_ended();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, XbFetchOverModel,
+                         ::testing::Combine(::testing::Values(&kVelmarXb, &kKorvinXb, &kTessraXb),
+                                            ::testing::Values(LinkMode::serial, LinkMode::network)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->name) +
+                                  (std::get<1>(info.param) == LinkMode::serial ? "_serial" : "_network");
+                         });
+
+// velmar's window, over the pty.
+class XbFetchBase : public testsupport::XbFetchFixture {
  public:
-  void open(const Model& model) {
-    xb_ = &frm_xb::get(model);
-    xb_->show();
-    connect_bar();
-    meter().clear_requests();
-    seam_->clear();
-  }
-  void TearDown() override {
-    if (frm_xb* w = frm_xb::loaded()) w->close();
-    if (frm_data* w = frm_data::loaded()) w->close();
-    MainWindowFixture::TearDown();
-  }
-
-  void connect_bar() {
-    QObject::connect(xb_->PBar1, &QProgressBar::valueChanged, xb_, [this](int v) { bar_.push_back(v); });
-  }
-
-  void fetch() { xb_->Command1_Click(); }
-
-  std::vector<Frame> wire() const {
-    std::vector<Frame> out;
-    for (const sim::Request& r : meter_->requests()) out.push_back({r.function, r.start, r.count});
-    return out;
-  }
-  int page_writes(uint32_t word) const {
-    int n = 0;
-    for (const sim::Request& r : meter_->requests()) n += r.frame == *wr_frame(1, 0, 0, put_long(int32_t(word)));
-    return n;
-  }
-  std::vector<QString> boxes() const {
-    std::vector<QString> out;
-    for (const ScriptSeam::Asked& a : seam_->asked()) out.push_back(a.text);
-    return out;
-  }
-  QString cell(int row, int col) const { return xb_->F1Book1->SheetCellText(1, row, col); }
-  // The fetch has ended as every path must: bar hidden, "退出" enabled, last page word written once.
-  void expect_ended() const {
-    EXPECT_FALSE(xb_->PBar1->isVisible());
-    EXPECT_TRUE(xb_->Command2->isEnabled());
-    EXPECT_EQ(page_writes(0x40000000), 1);
-    ASSERT_FALSE(meter_->requests().empty());
-    EXPECT_EQ(meter_->requests().back().frame, *wr_frame(1, 0, 0, put_long(0x40000000)));
-  }
-  sim::Harmonics meter_harmonics() const {
-    sim::Harmonics h;
-    EXPECT_TRUE(meter_->harmonics(0, &h));
-    return h;
-  }
-
-  frm_xb* xb_ = nullptr;
-  std::vector<int> bar_;
+  using XbFetchFixture::cell;
+  QString cell(int row, int col) const { return cell(1, row, col); }
 };
 
 class XbFetch : public XbFetchBase, public ::testing::WithParamInterface<LinkMode> {
  protected:
   void SetUp() override {
-    MainWindowFixture::SetUp();
+    XbFetchFixture::SetUp();
     if (HasFatalFailure()) return;
     if (GetParam() == LinkMode::network) ASSERT_TRUE(connect_network());
-    frm_xb::book_last = 0;
     open(w_->model());
   }
 };
-
-std::vector<int> bar_steps(int blocks, int step) {
-  std::vector<int> v{0, 15, 25, 35};
-  for (int b = 1; b <= blocks; ++b) v.push_back(35 + b * step);
-  v.push_back(100);
-  return v;
-}
-
-TEST_P(XbFetch, WholeFetch) {
-  const sim::Harmonics h = meter_harmonics();
-  fetch();
-  EXPECT_EQ(wire(), whole_fetch(1000, 100));
-  ASSERT_EQ(meter().requests().size(), 29u);
-  EXPECT_EQ(meter().requests().front().frame, *wr_frame(1, 0, 0, put_long(INT32_MIN)));
-  expect_ended();
-  EXPECT_EQ(boxes(), std::vector<QString>{kDone});
-  EXPECT_EQ(xb_->op_title, "召测波形曲线:");
-  EXPECT_EQ(bar_, bar_steps(20, 3));
-
-  const QString f2 = "######0.00", f3 = "######0.000", fs = "####0.00";
-  EXPECT_EQ(cell(1, 7), h.standard == 0 ? "IEC" : "CSA");
-  EXPECT_EQ(cell(2, 3), fmt(h.values[0], f2) + "%");
-  EXPECT_EQ(cell(2, 5), fmt(h.values[1], f2));
-  EXPECT_EQ(cell(2, 7), fmt(h.values[2], f2));
-  EXPECT_EQ(cell(12, 3), fmt(h.values[4], f2) + "%");
-  EXPECT_EQ(cell(12, 5), fmt(h.values[5], f3));
-  EXPECT_EQ(cell(12, 7), fmt(h.values[6], f3));
-  EXPECT_EQ(cell(3, 2), "01:" + fmt(h.volts[0], f2));
-  EXPECT_EQ(cell(21, 3), "50:" + fmt(h.amps[49], f2));
-  auto sample = [&](int c, int n) {
-    return fmt(h.coefficient[size_t(c)] * float(h.samples[size_t(c)][size_t(n - 1)] - h.zero[size_t(c)]), fs);
-  };
-  EXPECT_EQ(cell(23, 2), "001:" + sample(0, 1));
-  EXPECT_EQ(cell(23, 5), "001:" + sample(1, 1));
-  EXPECT_EQ(cell(356, 2), "1000:" + sample(0, 1000));
-  EXPECT_EQ(cell(356, 5), "1000:" + sample(1, 1000));
-
-  // Each point is the number its cell shows, and the charts were rebuilt with them.
-  EXPECT_FLOAT_EQ(xb_->VtChart1[1]->PointValue(0, 0), float(xb_value_part(cell(3, 2))));
-  EXPECT_FLOAT_EQ(xb_->VtChart1[1]->PointValue(1, 49), float(xb_value_part(cell(21, 3))));
-  EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(1, 0), float(xb_value_part(cell(23, 5))));
-  EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(0, 999), float(xb_value_part(cell(356, 2))));
-  const auto* wave = qobject_cast<QXYSeries*>(xb_->VtChart1[0]->drawnSeries(1));
-  ASSERT_NE(wave, nullptr);
-  EXPECT_EQ(wave->count(), 1000);
-  EXPECT_FLOAT_EQ(float(wave->at(0).y()), float(xb_value_part(cell(23, 5))));
-  EXPECT_NE(xb_->VtChart1[1]->drawnSeries(0), nullptr);
-}
 
 TEST_P(XbFetch, StandardCodes) {
   for (const auto& [code, shown] : {std::pair{0, "IEC"}, std::pair{5, "CSA"}}) {
@@ -198,13 +214,12 @@ TEST_P(XbFetch, Failures) {
   };
   const QString retry = "召测波形曲线，失败！";
   const Case cases[] = {
-      {"page read-back fails", {at(sim::Fault::bad_crc, 0)}, {}, {"召测页面信息失败！"}, {3, 0, 2}, {}},
-      {"the eight values fail", {at(sim::Fault::bad_crc, 354)}, {}, {"召测谐波数据，失败！"}, {3, 354, 16},
+      {"the eight values fail", {fault_at(sim::Fault::bad_crc, 354)}, {}, {"召测谐波数据，失败！"}, {3, 354, 16},
        [](XbFetch& t) {
          EXPECT_EQ(t.cell(2, 3), "") << "no THDu from the failure";
          EXPECT_FALSE(t.cell(1, 7).isEmpty());
        }},
-      {"current harmonics missing", {at(sim::Fault::bad_crc, 470)}, {}, {"召测谐波数据，失败！"}, {3, 470, 100},
+      {"current harmonics missing", {fault_at(sim::Fault::bad_crc, 470)}, {}, {"召测谐波数据，失败！"}, {3, 470, 100},
        [](XbFetch& t) {
          EXPECT_FALSE(t.cell(1, 7).isEmpty());
          EXPECT_TRUE(t.cell(2, 3).endsWith("%"));
@@ -213,7 +228,7 @@ TEST_P(XbFetch, Failures) {
          EXPECT_EQ(t.cell(13, 2), "01:   ");
          EXPECT_EQ(t.xb_->VtChart1[1]->PointValue(0, 0), 0);
        }},
-      {"a sample block cancelled", {at(sim::Fault::bad_crc, 1714)}, {false}, {retry}, {3, 1714, 100},
+      {"a sample block cancelled", {fault_at(sim::Fault::bad_crc, 1714)}, {false}, {retry}, {3, 1714, 100},
        [](XbFetch& t) {
          EXPECT_TRUE(t.cell(356, 2).startsWith("1000:"));
          EXPECT_NE(t.cell(356, 2), "1000:   ") << "the voltage samples stay";
@@ -230,10 +245,7 @@ TEST_P(XbFetch, Failures) {
     for (bool a : c.answers) seam_->answer(a);
     fetch();
     EXPECT_EQ(boxes(), c.boxes);
-    const std::vector<Frame> w = wire();
-    ASSERT_GE(w.size(), 2u);
-    EXPECT_EQ(w[w.size() - 2], c.last_read);
-    expect_ended();
+    expect_ended_after(c.last_read);
     if (c.check) c.check(*this);
   }
 }
@@ -248,11 +260,11 @@ TEST_P(XbFetch, FailuresThatGoOn) {
     std::vector<QString> boxes;
     const char* sample1;  // voltage sample 1; empty: scaled as usual
   } cases[] = {
-      {"coefficients missing", at(sim::Fault::bad_crc, 608), false,
+      {"coefficients missing", fault_at(sim::Fault::bad_crc, 608), false,
        {"召测波形系数失败，将以AD值显示！", kDone}, "001:-812.00"},
-      {"zero points missing", at(sim::Fault::bad_crc, 612), false,
+      {"zero points missing", fault_at(sim::Fault::bad_crc, 612), false,
        {"召测波形零点失败，将以AD值显示！", kDone}, "001:-812.00"},
-      {"a block read once more", at(sim::Fault::bad_crc, 714), true, {"召测波形曲线，失败！", kDone}, ""},
+      {"a block read once more", fault_at(sim::Fault::bad_crc, 714), true, {"召测波形曲线，失败！", kDone}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +276,7 @@ TEST_P(XbFetch, FailuresThatGoOn) {
     fetch();
     EXPECT_EQ(boxes(), c.boxes);
     expect_ended();
-    EXPECT_EQ(bar_, bar_steps(20, 3)) << "a retried block advances the bar once";
+    EXPECT_EQ(bar_, bar_steps(kVelmarXb)) << "a retried block advances the bar once";
     if (*c.sample1) {
       EXPECT_EQ(cell(23, 2), c.sample1);
       EXPECT_EQ(xb_->VtChart1[0]->PointValue(0, 0), -812.0f);
@@ -283,7 +295,7 @@ TEST_P(XbFetch, FailedStandardKeepsItsCell) {
   fetch();
   ASSERT_EQ(cell(1, 7), "CSA");
   meter().set_long(352, 0);
-  meter().push_fault(at(sim::Fault::bad_crc, 352));
+  meter().push_fault(fault_at(sim::Fault::bad_crc, 352));
   seam_->clear();
   fetch();
   EXPECT_EQ(cell(1, 7), "CSA");
@@ -293,7 +305,7 @@ TEST_P(XbFetch, FailedStandardKeepsItsCell) {
 // While the fetch waits, the patrol tick, the keep-alive, the main window's reading, another
 // window's read, a second "召测数据" and a close all come to nothing on the wire.
 TEST_P(XbFetch, NothingElseWhileItRuns) {
-  sim::Fault slow = at(sim::Fault::delay, 714, 1);
+  sim::Fault slow = fault_at(sim::Fault::delay, 714, 1);
   slow.delay_ms = 400;
   meter().push_fault(slow);
   bool checked = false;
@@ -309,7 +321,7 @@ TEST_P(XbFetch, NothingElseWhileItRuns) {
   });
   fetch();
   EXPECT_TRUE(checked);
-  EXPECT_EQ(wire(), whole_fetch(1000, 100)) << "the fetch's frames and nothing else";
+  EXPECT_EQ(wire(), whole_fetch(kVelmarXb)) << "the fetch's frames and nothing else";
   EXPECT_EQ(boxes(), std::vector<QString>{kDone});
   EXPECT_EQ(frm_xb::loaded(), xb_);
   EXPECT_TRUE(xb_->close()) << "closes once the fetch has ended";
@@ -328,29 +340,6 @@ TEST_F(XbFetchBase, PageWordNotSent) {
   EXPECT_TRUE(meter().requests().empty());
   EXPECT_FALSE(xb_->PBar1->isVisible());
   EXPECT_TRUE(xb_->Command2->isEnabled());
-}
-
-class XbFetchKorvin : public XbFetchBase {
- protected:
-  sim::Options options() const override { return testsupport::sim_options(sim::Model::korvin); }
-};
-
-TEST_F(XbFetchKorvin, WholeFetch) {
-  open(kKorvin);
-  const sim::Harmonics h = meter_harmonics();
-  fetch();
-  EXPECT_EQ(wire(), whole_fetch(2048, 64));
-  EXPECT_EQ(meter().requests().size(), 8u + 64 + 1);
-  expect_ended();
-  EXPECT_EQ(boxes(), std::vector<QString>{kDone});
-  EXPECT_EQ(bar_, bar_steps(64, 1));
-  auto sample = [&](int c, int n) {
-    return fmt(h.coefficient[size_t(c)] * float(h.samples[size_t(c)][size_t(n - 1)] - h.zero[size_t(c)]), "####0.00");
-  };
-  EXPECT_EQ(cell(23, 5), "001:" + sample(1, 1));
-  EXPECT_EQ(cell(705, 3), "2048:" + sample(0, 2048));
-  EXPECT_EQ(cell(705, 6), "2048:" + sample(1, 2048));
-  EXPECT_FLOAT_EQ(xb_->VtChart1[0]->PointValue(1, 2047), float(xb_value_part(cell(705, 6))));
 }
 
 }  // namespace

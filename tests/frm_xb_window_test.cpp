@@ -1,5 +1,6 @@
-// The harmonics window apart from its fetch: its form, the grid template and index labels, the
-// charts' set-up, the display options, the zoom reset, the grid's press handler and the export.
+// The harmonics window apart from its fetch: its form, the grid template and index labels (with
+// the border and the bar, a table over the programs), the charts' set-up, the display options,
+// the zoom reset, the grid's press handler and the export.
 #include <QChart>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QValueAxis>
 #include <QXYSeries>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "apps/korvin/tables.h"
@@ -65,24 +68,90 @@ int drawn_points(Pego* chart, int series) {
   return s ? int(s->count()) : -1;
 }
 
+// A program's window as it opens: its border, its bar, and its grid template.
+struct XbWindowProgram {
+  const char* name;
+  const Model* model;
+  bool maximised;      // else a fixed border
+  bool bar_in_panel;   // PBar1 inside the chart panel, else on the form
+  QRect bar, unzoom;   // PBar1, Command4 "恢复100%"
+  bool bar_shown;      // PBar1 until the end of the first fetch
+  int sheets, samples;  // grid sheets; waveform points a channel
+  const char* last_sheet;
+  struct Cell {
+    int sheet, row, col;
+    const char* text;
+  };
+  std::vector<Cell> cells;  // template labels, and cells it leaves empty
+};
+
+const XbWindowProgram kVelmarWindow{
+    "velmar", &kVelmar, false, false, twips_rect(6900, 0, 1875, 195), twips_rect(6300, 630, 915, 375), false,
+    1, 1000, "谐波、波形",
+    {{1, 1, 1, "1~~50次谐波数据 %   "}, {1, 2, 2, "THDu:"}, {1, 3, 2, "01:   "}, {1, 11, 3, "50:   "},
+     {1, 13, 2, "01:   "}, {1, 21, 3, "50:   "}, {1, 23, 2, "001:   "}, {1, 23, 5, "001:   "},
+     {1, 356, 2, "1000:   "}, {1, 356, 5, "1000:   "}, {1, 356, 3, ""}, {1, 1, 7, ""}}};
+const XbWindowProgram kKorvinWindow{
+    "korvin", &kKorvin, true, true, twips_rect(6900, 120, 1875, 195), twips_rect(6300, 630, 915, 375), false,
+    1, 2048, "谐波、波形", {{1, 705, 3, "2048:   "}, {1, 705, 6, "2048:   "}, {1, 706, 2, ""}}};
+// Three phase sheets; the index labels stand in the first only.
+const XbWindowProgram kTessraWindow{
+    "tessra", &kTessra, true, true, twips_rect(6900, 120, 1875, 195), twips_rect(6270, 630, 915, 375), true,
+    3, 1000, "C相谐波、波形",
+    {{1, 2, 1, "A相电压谐波"}, {2, 12, 1, "B相电流谐波"}, {3, 2, 2, "THDu："}, {3, 12, 2, "THDi："},
+     {1, 3, 2, "01:   "}, {1, 356, 5, "1000:   "}, {2, 3, 2, ""}, {3, 356, 5, ""}, {2, 22, 2, "电压波形数据"}}};
+
+class XbWindowOverModel : public XbWindow, public ::testing::WithParamInterface<const XbWindowProgram*> {
+ protected:
+  const XbWindowProgram& program() const { return *GetParam(); }
+  frm_xb& open() {
+    frm_xb& w = frm_xb::load(*program().model);
+    w.show();
+    return w;
+  }
+};
+
+TEST_P(XbWindowOverModel, BorderAndBar) {
+  const XbWindowProgram& p = program();
+  frm_xb& w = open();
+  EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), p.maximised);
+  EXPECT_EQ(w.minimumSize() == w.maximumSize(), !p.maximised) << "fixed border";
+  EXPECT_EQ(w.PBar1->parentWidget(), p.bar_in_panel ? w.Picture1 : &w);
+  EXPECT_EQ(design_rect(w.PBar1), p.bar);
+  EXPECT_EQ(w.PBar1->isVisible(), p.bar_shown);
+  EXPECT_EQ(design_rect(w.Command4), p.unzoom);
+}
+
+TEST_P(XbWindowOverModel, TemplateCells) {
+  const XbWindowProgram& p = program();
+  frm_xb& w = open();
+  const F1Book& g = *w.F1Book1;
+  ASSERT_EQ(g.SheetCount(), p.sheets);
+  EXPECT_EQ(g.book().sheet(p.sheets).name, p.last_sheet);
+  for (const XbWindowProgram::Cell& c : p.cells)
+    EXPECT_EQ(g.SheetCellText(c.sheet, c.row, c.col), c.text) << c.sheet << ":" << c.row << "," << c.col;
+  EXPECT_EQ(w.VtChart1[0]->PointCount(), p.samples);
+  EXPECT_EQ(w.VtChart1[1]->PointCount(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, XbWindowOverModel,
+                         ::testing::Values(&kVelmarWindow, &kKorvinWindow, &kTessraWindow),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 TEST_F(XbWindow, Form) {
   frm_xb& w = open();
   EXPECT_EQ(w.windowTitle(), "谐波数据");
   EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w.windowFlags() & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed border";
   struct Place {
     QWidget* w;
     QRect at;
   } places[] = {
       {w.Command1, twips_rect(8820, 60, 1755, 675)},  {w.Command3, twips_rect(11160, 60, 1755, 675)},
       {w.Command2, twips_rect(13530, 60, 1665, 675)}, {w.F1Book1, twips_rect(7200, 780, 8115, 10275)},
-      {w.PBar1, twips_rect(6900, 0, 1875, 195)},      {w.Command4, twips_rect(6300, 630, 915, 375)},
       {w.VtChart1[0], twips_rect(0, 1020, 7215, 4935)}, {w.VtChart1[1], twips_rect(0, 6420, 7215, 4455)},
   };
   for (const Place& p : places) EXPECT_EQ(design_rect(p.w), p.at) << p.w->metaObject()->className();
-  EXPECT_EQ(w.PBar1->parentWidget(), &w);
-  EXPECT_FALSE(w.PBar1->isVisible());
   EXPECT_EQ(w.Command1->text(), "召测数据");
   EXPECT_EQ(w.Command2->text(), "退出");
   EXPECT_EQ(w.Command3->text(), "保存为Excel");
@@ -93,17 +162,6 @@ TEST_F(XbWindow, Form) {
   EXPECT_TRUE(w.Option1[0]->isChecked());
   EXPECT_EQ(w.Option1[1]->text(), "方式二");
   EXPECT_EQ(w.y(), 0) << "at the top edge of the screen";
-}
-
-TEST_F(XbWindow, KorvinForm) {
-  frm_xb& w = open(kKorvin);
-  EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(w.PBar1->parentWidget(), w.Picture1);
-  EXPECT_EQ(design_rect(w.PBar1), twips_rect(6900, 120, 1875, 195));
-  EXPECT_EQ(w.VtChart1[0]->PointCount(), 2048);
-  EXPECT_EQ(w.F1Book1->SheetCellText(1, 705, 3), "2048:   ");
-  EXPECT_EQ(w.F1Book1->SheetCellText(1, 705, 6), "2048:   ");
-  EXPECT_EQ(w.F1Book1->SheetCellText(1, 706, 2), "");
 }
 
 // The design workbooks hold each phase's sheet with its template labels and nothing else.
@@ -130,23 +188,10 @@ TEST_F(XbWindow, DesignWorkbooks) {
 
 TEST_F(XbWindow, SetUp) {
   frm_xb& w = open();
-  const F1Book& g = *w.F1Book1;
-  struct Cell {
-    int row, col;
-    const char* text;
-  } cells[] = {
-      {1, 1, "1~~50次谐波数据 %   "}, {2, 2, "THDu:"},   {3, 2, "01:   "},    {11, 3, "50:   "},
-      {13, 2, "01:   "},            {21, 3, "50:   "}, {23, 2, "001:   "},  {23, 5, "001:   "},
-      {356, 2, "1000:   "},         {356, 5, "1000:   "}, {356, 3, ""},     {1, 7, ""},
-  };
-  for (const Cell& c : cells) EXPECT_EQ(g.SheetCellText(1, c.row, c.col), c.text) << c.row << "," << c.col;
-
   for (Pego* chart : w.VtChart1) {
     EXPECT_EQ(chart->SeriesCount(), 3);
     EXPECT_EQ(chart->drawnSeries(0), nullptr) << "the set-up does not rebuild";
   }
-  EXPECT_EQ(w.VtChart1[0]->PointCount(), 1000);
-  EXPECT_EQ(w.VtChart1[1]->PointCount(), 50);
 
   w.re_chart();
   Pego& wave = *w.VtChart1[0];

@@ -1,5 +1,6 @@
-// tessra's harmonics window apart from the fetch: its form, the three phase sheets, the charts'
-// set-up, the redraw from the sheet in front before any fetch, and the export of all sheets.
+// tessra's harmonics window apart from the fetch: its form (its border, bar and sheets are rows of
+// the table over the programs, frm_xb_window_test.cpp), the charts' set-up, the redraw from the
+// sheet in front before any fetch, and the export of all sheets.
 #include <QAreaSeries>
 #include <QLabel>
 #include <QProcess>
@@ -53,12 +54,9 @@ class TessraXbWindow : public ::testing::Test {
   frm_xb_tessra* w_ = nullptr;
 };
 
+// The border, the bar and Command4's place are a row of the table over the programs
+// (frm_xb_window_test.cpp).
 TEST_F(TessraXbWindow, Form) {
-  EXPECT_TRUE(w_->windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(w_->PBar1->parentWidget(), w_->Picture1);
-  EXPECT_EQ(design_rect(w_->PBar1), twips_rect(6900, 120, 1875, 195));
-  EXPECT_TRUE(w_->PBar1->isVisible()) << "until the end of the first fetch";
-  EXPECT_EQ(design_rect(w_->Command4), twips_rect(6270, 630, 915, 375));
   EXPECT_EQ(w_->Command4->palette().color(QPalette::Button), w_->palette().color(QPalette::Window));
   EXPECT_EQ(design_rect(w_->Label2[0]).topLeft(), twips_rect(1770, 150, 0, 0).topLeft());
   EXPECT_EQ(design_rect(w_->Label2[1]).topLeft(), twips_rect(1800, 120, 0, 0).topLeft());
@@ -68,22 +66,6 @@ TEST_F(TessraXbWindow, Form) {
     EXPECT_GE(design_rect(l).width(), l->sizeHint().width()) << "a phase's title is not clipped";
   }
   EXPECT_EQ(design_rect(w_->Label2[0]).width(), design_rect(w_->Label2[1]).width());
-}
-
-// Three phase sheets; the index labels stand in the first only.
-TEST_F(TessraXbWindow, SheetsAndIndexLabels) {
-  const F1Book& g = *w_->F1Book1;
-  ASSERT_EQ(g.SheetCount(), 3);
-  EXPECT_EQ(g.book().sheet(3).name, "C相谐波、波形");
-  struct Cell {
-    int sheet, row, col;
-    const char* text;
-  } cells[] = {
-      {1, 2, 1, "A相电压谐波"}, {2, 12, 1, "B相电流谐波"}, {3, 2, 2, "THDu："}, {3, 12, 2, "THDi："},
-      {1, 3, 2, "01:   "},      {1, 356, 5, "1000:   "},  {2, 3, 2, ""},       {3, 356, 5, ""},
-      {2, 22, 2, "电压波形数据"},
-  };
-  for (const Cell& c : cells) EXPECT_EQ(g.SheetCellText(c.sheet, c.row, c.col), c.text) << c.sheet << ":" << c.row << "," << c.col;
 }
 
 // Both waveforms in the same yellow until a redraw gives them the phase's colour; the current
