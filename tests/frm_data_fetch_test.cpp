@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kBlock112 = 1680;
 
-// Registers a block read asks for, by record length: whole records up to the reply's limit.
+// Registers a block read asks for, by record length.
 int block_registers(int len) {
   switch (len) {
     case 112: return kBlock112;
