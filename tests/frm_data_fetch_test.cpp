@@ -1,6 +1,8 @@
 // The record window's fetch against the simulated meter over its pty and over TCP: pages and
 // blocks on the wire, the rows they give, the estimate question, stop, retry, the failure ends,
-// and the fetch as one operation that nothing else on the link can enter.
+// and the fetch as one operation that nothing else on the link can enter. What velmar and tessra
+// both walk runs over a table of the two programs; velmar's own steps follow, tessra's own are in
+// tessra_records_fetch_test.cpp.
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include "tests/support/record_fetch_fixture.h"
 #include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
+#include "widgets/chart/pego.h"
 #include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
@@ -28,45 +31,58 @@ using namespace meter;
 using testsupport::done_prefix;
 using testsupport::during_block;
 using testsupport::fault;
+using testsupport::kTessraRecords;
+using testsupport::kVelmarRecords;
+using testsupport::RecordProgram;
 
 namespace {
 
 constexpr int kBlock112 = 1680;
-constexpr int kBlock548 = 274;
+
+// Registers a block read asks for, by record length.
+int block_registers(int len) {
+  switch (len) {
+    case 112: return kBlock112;
+    case 548: return 274;
+    case 424: return 636;
+    default: return 866;  // 1732
+  }
+}
 
 class RecordFetch : public testsupport::RecordFetchFixture {
  protected:
-  void close_during_a_fetch(bool button);
-
-  // Row r of the list holds record r - 1 of the meter, as the layout of its length writes it.
-  void expect_rows(const frm_data& w, int from, int to) {
-    const F1Book& list = *w.F1Book1;
-    for (int r = from; r <= to; ++r) {
-      const QByteArray rec = meter().record_bytes(r - 1);
-      const bool small = rec.size() == 112;
-      const QString pattern = small ? "######0.000###" : "######0.000";
-      SCOPED_TRACE(r);
-      ASSERT_EQ(list.CellText(r, 2), fmt(*get_float(rec, 0, 0), pattern));
-      ASSERT_EQ(list.CellText(r, 27), fmt(*get_float(rec, 25, 0), pattern));
-      ASSERT_EQ(list.CellText(r, 137), QString::number(*get_long(rec, small ? 26 : 135, 0)));
-      if (small) {
-        ASSERT_EQ(list.CellText(r, 28), "") << "left as the template has it";
-      } else {
-        ASSERT_EQ(list.CellText(r, 28), fmt(*get_long(rec, 26, 0), pattern));
-        ASSERT_EQ(list.CellText(r, 136), fmt(*get_float(rec, 134, 0), pattern));
-      }
-    }
+  // The one row of the table that is the program's.
+  template <class Case, size_t N>
+  const Case& row(const Case (&cases)[N]) const {
+    const Case* c = std::find_if(cases, cases + N, [&](const Case& c) { return c.program == &program(); });
+    if (c != cases + N) return *c;
+    ADD_FAILURE() << "no row for " << program().name;
+    return cases[0];
+  }
+  // Column 1 and 2 of the list's row r are empty.
+  static void expect_empty_row(const frm_data& w, int r) {
+    for (int col : {1, 2}) EXPECT_EQ(w.F1Book1->CellText(r, col), "") << "row " << r << ", column " << col;
   }
 };
 
-// Pages and blocks of a fetch: N = 0, an exact page, two pages, records of 548 bytes.
+// Pages and blocks of a fetch and the rows they give, the cases in turn in one window.
+// velmar: N = 0, an exact page, two pages, records of 548 bytes. tessra: N = 4 of 424 bytes,
+// three records, then one; an exact page of 309; record 76 of 1732 bytes as the first of page 2,
+// whose second request ends the fetch at its first record check.
 TEST_P(RecordFetch, PagesBlocksAndRows) {
   struct Case {
+    const RecordProgram* program;
     int n, len;
     std::vector<int> page_blocks;  // blocks read on each page
   };
-  for (const Case& c : {Case{0, 112, {1}}, Case{1170, 112, {39, 1}}, Case{1500, 112, {39, 12}},
-                        Case{241, 548, {239, 3}}}) {
+  const Case cases[] = {
+      {&kVelmarRecords, 0, 112, {1}},      {&kVelmarRecords, 1170, 112, {39, 1}},
+      {&kVelmarRecords, 1500, 112, {39, 12}}, {&kVelmarRecords, 241, 548, {239, 3}},
+      {&kTessraRecords, 4, 424, {2}},      {&kTessraRecords, 309, 424, {103, 1}},
+      {&kTessraRecords, 76, 1732, {75, 2}},
+  };
+  for (const Case& c : cases) {
+    if (c.program != &program()) continue;
     SCOPED_TRACE(testing::Message() << c.n << " x " << c.len);
     ASSERT_TRUE(meter().set_records(c.n, c.len));
     meter().clear_requests();
@@ -75,7 +91,7 @@ TEST_P(RecordFetch, PagesBlocksAndRows) {
     w.Command1[0]->click();
 
     std::vector<std::string> want;
-    const int count = c.len == 112 ? kBlock112 : kBlock548;
+    const int count = block_registers(c.len);
     want.insert(want.end(), {"page 1", "info"});
     for (size_t p = 0; p < c.page_blocks.size(); ++p) {
       want.insert(want.end(), {"page " + std::to_string(p + 1), "info"});
@@ -85,9 +101,17 @@ TEST_P(RecordFetch, PagesBlocksAndRows) {
     EXPECT_EQ(wire(), want);
     ASSERT_EQ(seam_->asked().size(), 1u);
     EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(c.n))) << seam_->asked()[0].text.toStdString();
-    EXPECT_EQ(w.F1Book1->RowCount(), c.n) << "the template's 0 when nothing came";
-    expect_rows(w, 1, c.n);
-    EXPECT_EQ(w.F1Book1->CellText(c.n + 1, 2), "");
+    const int rows = program().rows_per_record * c.n;
+    EXPECT_EQ(w.F1Book1->RowCount(), rows) << "the template's 0 when nothing came";
+    expect_records(w, 1, c.n);
+    expect_empty_row(w, rows + 1);
+    const Pego& chart = *w.Pego1;
+    ASSERT_EQ(chart.PointCount(), c.n);
+    if (c.n > 0) {
+      EXPECT_EQ(chart.PointLabel(0), "1");
+      EXPECT_EQ(chart.PointLabel(c.n - 1), QString::number(c.n));
+      if (program().expect_last_point) program().expect_last_point(meter(), chart, c.n);
+    }
     EXPECT_EQ(w.Command1[0]->text(), "召测数据");
     EXPECT_TRUE(w.Command2->isEnabled());
     EXPECT_FALSE(w.ProgressBar2->isVisible());
@@ -96,9 +120,137 @@ TEST_P(RecordFetch, PagesBlocksAndRows) {
   }
 }
 
+// A record whose checksum differs: "?" in column 1 of its last row, where the other rows keep
+// the program's marks; all its rows keep their values.
+TEST_P(RecordFetch, ChecksumMismatchMarksTheRow) {
+  struct Case {
+    const RecordProgram* program;
+    int n, len, bad;  // record `bad` corrupted
+  };
+  const Case cases[] = {
+      {&kVelmarRecords, 40, 112, 5}, {&kTessraRecords, 5, 424, 3}, {&kTessraRecords, 5, 1732, 3}};
+  for (const Case& c : cases) {
+    if (c.program != &program()) continue;
+    SCOPED_TRACE(c.len);
+    ASSERT_TRUE(meter().set_records(c.n, c.len));
+    meter().corrupt_record(c.bad);
+    frm_data& w = window();
+    w.Command1[0]->click();
+    const int per = program().rows_per_record;
+    const std::vector<QString>& marks = program().marks;
+    for (int r = 1; r <= per * c.n; ++r)
+      EXPECT_EQ(w.F1Book1->CellText(r, 1), r == per * (c.bad + 1) ? "?" : marks[size_t(r - 1) % marks.size()]) << r;
+    expect_records(w, 1, c.n);
+    w.close();
+  }
+}
+
+// "停止" during a block: the caption and bar come back at once, that block is written, the next
+// never asked. A press before the stopped fetch has returned changes nothing.
+TEST_P(RecordFetch, StopDuringABlockAndNoSecondFetch) {
+  struct Case {
+    const RecordProgram* program;
+    int n, len;
+    int stop_at;  // the block, from 0, whose slow reply the press falls into
+    int delay_ms;
+  };
+  const Case cases[] = {{&kVelmarRecords, 1170, 112, 3, 500}, {&kTessraRecords, 309, 424, 2, 400}};
+  const Case& c = row(cases);
+  ASSERT_TRUE(meter().set_records(c.n, c.len));
+  const int count = block_registers(c.len);
+  const int stop_block = 6 + c.stop_at * count;
+  sim::Fault slow = fault(sim::Fault::delay, 3, 1, c.delay_ms);
+  slow.start = stop_block;
+  meter().push_fault(slow);
+  frm_data& w = window();
+  QString caption_after_stop;
+  bool bar_after_stop = true;
+  during_block(stop_block, [&] {
+    w.Command1[0]->click();
+    caption_after_stop = w.Command1[0]->text();
+    bar_after_stop = w.ProgressBar2->isVisible();
+    EXPECT_TRUE(w.Command2->isEnabled());
+    w.Command1[0]->click();  // the second press, while the first fetch still waits
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_FALSE(w.F1Book1->CellText(1, 2).isEmpty()) << "the template is not loaded again";
+  });
+  w.Command1[0]->click();
+  EXPECT_EQ(caption_after_stop, "召测数据");
+  EXPECT_FALSE(bar_after_stop);
+  EXPECT_FALSE(w.run_flag);
+  EXPECT_TRUE(seam_->asked().empty()) << "no time box";
+  const int written = (c.stop_at + 1) * (2 * count / c.len);  // records
+  expect_records(w, 1, written);
+  expect_empty_row(w, program().rows_per_record * written + 1);
+  const std::vector<std::string> sent = wire();
+  EXPECT_EQ(blocks(), c.stop_at + 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "page 1"), 2) << "one fetch";
+  EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+}
+
+// The failure ends and their boxes; each restores the caption and writes no time box.
+TEST_P(RecordFetch, FailureEnds) {
+  struct Case {
+    const RecordProgram* program;
+    const char* what;
+    int n, len;
+    std::function<void(sim::MeterSim&)> arrange;
+    const char* box;
+    int blocks;
+  };
+  const Case cases[] = {
+      {&kVelmarRecords, "page 1 not selected", 1170, 112,
+       [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 16)); }, "锁定1页数据失败！", 0},
+      {&kVelmarRecords, "page information unreadable", 1170, 112,
+       [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 3, 3)); },
+       "召测页面信息失败！\n\r页面位置为第0页，请重新定位！", 0},
+      {&kVelmarRecords, "another page presented", 1170, 112, [](sim::MeterSim& m) { m.set_page_report(1, 3); },
+       "页面位置为第3页，请重新定位！", 0},
+      {&kVelmarRecords, "exact page, page 2 not presented", 1170, 112,
+       [](sim::MeterSim& m) { m.set_page_report(2, 5); }, "页面位置为第5页，请重新定位！", 39},
+      {&kVelmarRecords, "negative record count", 1170, 112, [](sim::MeterSim& m) { m.set_count_report(-5); },
+       "召测页面信息失败！", 0},
+      {&kTessraRecords, "negative record count", 309, 424, [](sim::MeterSim& m) { m.set_count_report(-5); },
+       "召测页面信息失败！", 0},
+      {&kTessraRecords, "exact page, page 2 not presented", 309, 424,
+       [](sim::MeterSim& m) { m.set_page_report(2, 7); }, "页面位置为第7页，请重新定位！", 103},
+  };
+  for (const Case& c : cases) {
+    if (c.program != &program()) continue;
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(meter().set_records(c.n, c.len));
+    meter().set_page_report(1, 1);
+    meter().set_page_report(2, 2);
+    c.arrange(meter());
+    meter().clear_requests();
+    seam_->clear();
+    frm_data& w = window();
+    w.Command1[0]->click();
+    ASSERT_EQ(seam_->asked().size(), 1u);
+    EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::ok);
+    EXPECT_EQ(seam_->asked()[0].text, c.box);
+    EXPECT_EQ(blocks(), c.blocks);
+    if (c.blocks) expect_records(w, 1, c.n);
+    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_FALSE(w.ProgressBar2->isVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RecordFetch,
+                         ::testing::ValuesIn(testsupport::record_runs({&kVelmarRecords, &kTessraRecords})),
+                         testsupport::record_run_name);
+
+// velmar's own steps.
+class VelmarRecordFetch : public RecordFetch {
+ protected:
+  void close_during_a_fetch(bool button);
+};
+
 // A meter with no records: while its one block is read the bar shows an empty bar, not Qt's busy
 // animation (a range of 0 to 0).
-TEST_P(RecordFetch, NoRecordsShowAnEmptyBar) {
+TEST_P(VelmarRecordFetch, NoRecordsShowAnEmptyBar) {
   ASSERT_TRUE(meter().set_records(0, 112));
   frm_data& w = window();
   bool seen = false, visible = false;
@@ -120,17 +272,8 @@ TEST_P(RecordFetch, NoRecordsShowAnEmptyBar) {
   EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(0)));
 }
 
-TEST_P(RecordFetch, ChecksumMismatchMarksTheRow) {
-  ASSERT_TRUE(meter().set_records(40, 112));
-  meter().corrupt_record(5);
-  frm_data& w = window();
-  w.Command1[0]->click();
-  for (int r = 1; r <= 40; ++r) EXPECT_EQ(w.F1Book1->CellText(r, 1), r == 6 ? "?" : "") << r;
-  expect_rows(w, 1, 40);
-}
-
 // Serial link only: asked when the estimate exceeds 60 s; Cancel ends it before the first block.
-TEST_P(RecordFetch, EstimateQuestion) {
+TEST_P(VelmarRecordFetch, EstimateQuestion) {
   ASSERT_TRUE(meter().set_records(1170, 112));
   MeterLink::instance().com_set[2] = 9600;  // 136.5 s
   frm_data& w = window();
@@ -170,42 +313,8 @@ TEST_P(RecordFetch, EstimateQuestion) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 1000));
 }
 
-// "停止" during block 3: the caption comes back at once, block 3 is written, block 4 never asked.
-// A press before the stopped fetch has returned changes nothing.
-TEST_P(RecordFetch, StopDuringABlockAndNoSecondFetch) {
-  ASSERT_TRUE(meter().set_records(1170, 112));
-  const int block3 = 6 + 3 * kBlock112;
-  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 500);
-  slow.start = block3;
-  meter().push_fault(slow);
-  frm_data& w = window();
-  QString caption_after_stop;
-  bool bar_after_stop = true;
-  during_block(block3, [&] {
-    w.Command1[0]->click();
-    caption_after_stop = w.Command1[0]->text();
-    bar_after_stop = w.ProgressBar2->isVisible();
-    EXPECT_TRUE(w.Command2->isEnabled());
-    w.Command1[0]->click();  // the second press, while the first fetch still waits
-    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
-    EXPECT_TRUE(w.Command2->isEnabled());
-    EXPECT_FALSE(w.F1Book1->CellText(1, 2).isEmpty()) << "the template is not loaded again";
-  });
-  w.Command1[0]->click();
-  EXPECT_EQ(caption_after_stop, "召测数据");
-  EXPECT_FALSE(bar_after_stop);
-  EXPECT_FALSE(w.run_flag);
-  EXPECT_TRUE(seam_->asked().empty()) << "no time box";
-  expect_rows(w, 1, 120);
-  EXPECT_EQ(w.F1Book1->CellText(121, 2), "");
-  const std::vector<std::string> sent = wire();
-  EXPECT_EQ(blocks(), 4);
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "page 1"), 2) << "one fetch";
-  EXPECT_EQ(w.Command1[0]->text(), "召测数据");
-}
-
 // A failed block asks Retry or Cancel under "提示"; Retry reads it again, Cancel ends the fetch.
-TEST_P(RecordFetch, FailedBlockRetryOrCancel) {
+TEST_P(VelmarRecordFetch, FailedBlockRetryOrCancel) {
   ASSERT_TRUE(meter().set_records(60, 112));
   const int block1 = 6 + kBlock112;
   for (const bool retry : {true, false}) {
@@ -226,7 +335,7 @@ TEST_P(RecordFetch, FailedBlockRetryOrCancel) {
     if (retry) {
       ASSERT_EQ(seam_->asked().size(), 2u);
       EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(60)));
-      expect_rows(w, 1, 60);
+      expect_records(w, 1, 60);
     } else {
       EXPECT_EQ(seam_->asked().size(), 1u);
       EXPECT_EQ(w.F1Book1->CellText(31, 2), "");
@@ -235,49 +344,9 @@ TEST_P(RecordFetch, FailedBlockRetryOrCancel) {
   }
 }
 
-// The failure ends and their boxes; each restores the caption and writes no time box.
-TEST_P(RecordFetch, FailureEnds) {
-  struct Case {
-    const char* what;
-    std::function<void(sim::MeterSim&)> arrange;
-    const char* box;
-    int blocks;
-  };
-  const Case cases[] = {
-      {"page 1 not selected", [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 16)); },
-       "锁定1页数据失败！", 0},
-      {"page information unreadable", [](sim::MeterSim& m) { m.push_fault(fault(sim::Fault::bad_crc, 3, 3)); },
-       "召测页面信息失败！\n\r页面位置为第0页，请重新定位！", 0},
-      {"another page presented", [](sim::MeterSim& m) { m.set_page_report(1, 3); },
-       "页面位置为第3页，请重新定位！", 0},
-      {"exact page, page 2 not presented", [](sim::MeterSim& m) { m.set_page_report(2, 5); },
-       "页面位置为第5页，请重新定位！", 39},
-      {"negative record count", [](sim::MeterSim& m) { m.set_count_report(-5); }, "召测页面信息失败！", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(meter().set_records(1170, 112));
-    meter().set_page_report(1, 1);
-    meter().set_page_report(2, 2);
-    c.arrange(meter());
-    meter().clear_requests();
-    seam_->clear();
-    frm_data& w = window();
-    w.Command1[0]->click();
-    ASSERT_EQ(seam_->asked().size(), 1u);
-    EXPECT_EQ(seam_->asked()[0].kind, ScriptSeam::Kind::ok);
-    EXPECT_EQ(seam_->asked()[0].text, c.box);
-    EXPECT_EQ(blocks(), c.blocks);
-    if (c.blocks) expect_rows(w, 1, 1170);
-    EXPECT_EQ(w.Command1[0]->text(), "召测数据");
-    EXPECT_TRUE(w.Command2->isEnabled());
-    EXPECT_FALSE(w.ProgressBar2->isVisible());
-  }
-}
-
 // A transaction that cannot be carried out names the reason under the fixed text; the
 // recording button reports it like a missing reply.
-TEST_P(RecordFetch, PortOrConnectionErrorsAreNamed) {
+TEST_P(VelmarRecordFetch, PortOrConnectionErrorsAreNamed) {
   QSerialPort holder(meter().link_path());
   if (network())
     MeterLink::instance().net_disconnect();
@@ -296,7 +365,7 @@ TEST_P(RecordFetch, PortOrConnectionErrorsAreNamed) {
 
 // The fetch is one operation: a patrol tick, the keep-alive, a reading and another window's read
 // that fall due meanwhile send nothing.
-TEST_P(RecordFetch, NothingElseEntersAFetch) {
+TEST_P(VelmarRecordFetch, NothingElseEntersAFetch) {
   ASSERT_TRUE(meter().set_records(90, 112));
   const int block1 = 6 + kBlock112;
   sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
@@ -335,13 +404,13 @@ TEST_P(RecordFetch, NothingElseEntersAFetch) {
   ASSERT_EQ(seam_->asked().size(), 2u);
   EXPECT_EQ(seam_->asked()[0].text, "停止记录,未发送！") << "the recording command could not be sent";
   EXPECT_TRUE(seam_->asked()[1].text.startsWith(done_prefix(90)));
-  expect_rows(w, 1, 90);
+  expect_records(w, 1, 90);
 }
 
 // "返回主界面" or the window manager's close during a fetch stops it at once; the window goes
 // once the fetch has returned, without a box. Each way on its own meter: the late reply the
 // abandoned wait leaves behind goes with it.
-void RecordFetch::close_during_a_fetch(bool button) {
+void VelmarRecordFetch::close_during_a_fetch(bool button) {
   ASSERT_TRUE(meter().set_records(1170, 112));
   const int block2 = 6 + 2 * kBlock112;
   sim::Fault slow = fault(sim::Fault::delay, 3, 1, 2000);
@@ -373,12 +442,12 @@ void RecordFetch::close_during_a_fetch(bool button) {
   EXPECT_EQ(blocks(), 3);
 }
 
-TEST_P(RecordFetch, ReturnButtonDuringAFetch) { close_during_a_fetch(true); }
-TEST_P(RecordFetch, CloseDuringAFetch) { close_during_a_fetch(false); }
+TEST_P(VelmarRecordFetch, ReturnButtonDuringAFetch) { close_during_a_fetch(true); }
+TEST_P(VelmarRecordFetch, CloseDuringAFetch) { close_during_a_fetch(false); }
 
 // The recording buttons write 0, 1 or 2 to `rec_ctl`; a write the meter does not answer names
 // the button.
-TEST_P(RecordFetch, RecordingButtons) {
+TEST_P(VelmarRecordFetch, RecordingButtons) {
   ASSERT_TRUE(meter().set_records(10, 112));
   frm_data& w = window();
   for (int i : {1, 0, 2}) w.Command3[i]->click();
@@ -422,7 +491,7 @@ TEST_F(PacedRecordRead, LongestBlockAt9600Baud) {
   EXPECT_EQ(reply.mid(3 + 29 * 112, 112), meter().record_bytes(29));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, RecordFetch, ::testing::Values(LinkMode::serial, LinkMode::network),
-                         testsupport::transport_name);
+INSTANTIATE_TEST_SUITE_P(Transports, VelmarRecordFetch, ::testing::ValuesIn(testsupport::record_runs({&kVelmarRecords})),
+                         testsupport::record_run_name);
 
 }  // namespace
