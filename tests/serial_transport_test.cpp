@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cstdio>
+
 #include "link/frames.h"
 #include "link/serial_transport.h"
 #include "tests/support/sim_fixture.h"
@@ -67,6 +69,7 @@ TEST_F(SerialTransportTest, AReplyWakesTheProgramOnceItIsWhole) {
     const QByteArray got = exchange(c.registers, c.expect, want, 2000);
     EXPECT_EQ(got.size(), want);
     EXPECT_TRUE(reply_ok(got));
+    std::printf("%s: %d bytes, their arrival signalled %d times\n", c.what, int(got.size()), arrivals_);
     if (c.most_arrivals >= 0) EXPECT_LE(arrivals_, c.most_arrivals);
     else EXPECT_GE(arrivals_, 3) << "paced at " << kBaud << " baud, the reply comes in pieces";
   }
