@@ -6,15 +6,11 @@
 #include <QWidget>
 
 #include "link/link.h"
+#include "widgets/meter_window.h"
 
 namespace meter {
 
 namespace {
-
-bool link_free() {
-  const MeterLink& link = MeterLink::instance();
-  return !link.operation_running() && !link.in_transaction();
-}
 
 void release(QAbstractButton* button) {
   if (button) button->setEnabled(true);
@@ -62,7 +58,7 @@ void KeptPresses::post() {
 void KeptPresses::dispatch() {
   posted_ = false;
   while (!presses_.empty() && !presses_.front().window) presses_.pop_front();
-  if (presses_.empty() || !link_free()) return;
+  if (presses_.empty() || MeterWindow::link_busy()) return;
   Press p = std::move(presses_.front());
   presses_.pop_front();
   release(p.button);
