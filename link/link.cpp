@@ -187,8 +187,8 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   if (q.waiting_ || (q.op_owner_ && p.owner && p.owner != q.op_owner_))
     return {false, link_error::busy, Status::busy};
   q.waiting_ = true;
-  emit q.transaction_started();
   q.tx_buf_ = request;
+  emit q.transaction_started();
   want = reply_len(request);
   check_all = p.check_all;
   timed_out = false;

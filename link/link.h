@@ -124,7 +124,7 @@ class MeterLink : public QObject {
   void close_kept_port();
 
  signals:
-  void transaction_started();
+  void transaction_started();  // tx_buf() holds its request
   void transaction_finished();
   void operation_finished();  // the link is free of the window's operation
   void net_connected();

@@ -139,6 +139,7 @@ void frm_main::patrol_start() {
 }
 
 void frm_main::patrol_stop() {
+  run_stopped();
   Timer2->stop();
   Command1[0]->setText(kRead);
   for (int i : kPatrolLocked) Command1[i]->setEnabled(true);

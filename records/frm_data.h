@@ -80,6 +80,7 @@ class frm_data : public MeterWindow, public OneWindow<frm_data> {
   void hold_port(bool hold);  // the fetch's hold on the serial port; released, the port closes
   void export_failed(const QString& description);
   bool holds_port_ = false;
+  bool fetching_ = false;  // a record fetch of this window is under way
   // The shown curves from the boxes; with none ticked, box `fallback` is ticked again.
   void shown_from_boxes(int fallback);
   int32_t readout(int bound);  // the point under the pointer, -1 outside 1..bound

@@ -51,16 +51,20 @@ void frm_data::export_failed(const QString& description) {
   msg_ok(this, description);
 }
 
-// The write is an operation of its own: while a fetch or another window talks to the meter it
-// cannot be sent, and the box says so rather than that the meter refused it.
+// The write is an operation of its own, kept like any press while the link is busy; its box
+// opens inside it, so no kept press runs under the box. During this window's own fetch it is
+// not sent, and the box says so rather than that the meter refused it.
 void frm_data::Command3_Click(int index) {
-  SetResult written;
-  const bool sent = run_operation([&] { written = TX_set(1, 0, kRecCtl, index); });
-  if (closing()) return;
-  if (!sent)
-    msg_ok(this, Command3[index]->text() + QStringLiteral(",未发送！"));
-  else if (!written)
-    msg_ok(this, fail_text(Command3[index]->text() + QStringLiteral(",失败！"), written));
+  const QString caption = Command3[index]->text();
+  if (fetching_) {
+    msg_ok(this, caption + QStringLiteral(",未发送！"));
+    return;
+  }
+  if (!take_press(Command3[index], [this, index] { Command3_Click(index); }, false)) return;
+  run_operation([&] {
+    const SetResult written = TX_set(1, 0, kRecCtl, index);
+    if (!written && !closing()) msg_ok(this, fail_text(caption + QStringLiteral(",失败！"), written));
+  });
 }
 
 }  // namespace meter

@@ -150,11 +150,12 @@ void frm_data::fetch_button() {
     Command1[0]->setText(rec_text::fetch);
     ProgressBar2->hide();
     run_flag = false;
+    run_stopped();
     Command2->setEnabled(true);
     return;
   }
-  // A press before a stopped fetch has returned changes nothing: a second fetch inside the first
-  // would interleave their pages. While another window talks to the meter it is kept.
+  // While the link is busy the press is kept, a press after "停止" until the stopped fetch has
+  // returned: a second fetch inside the first would interleave their pages.
   if (!take_press(Command1[0], [this] { fetch_button(); }, true)) return;
   Command2->setEnabled(false);
   Command1[0]->setText(rec_text::stop);
@@ -168,9 +169,11 @@ void frm_data::fetch_button() {
   // The serial port stays open from the first request to the last box: opening and closing it
   // around each of up to thousands of block reads costs a good part of a block's wire time.
   run_operation([this] {
+    fetching_ = true;
     hold_port(true);
     jl_call();
     hold_port(false);
+    fetching_ = false;
   });
   if (!closing()) Command2->setEnabled(true);
 }

@@ -19,6 +19,7 @@
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/record_wire.h"
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/script_seam.h"
 #include "widgets/grid/f1book.h"
@@ -162,6 +163,28 @@ TEST_F(Commands, PatrolReadsUntilStoppedAndClearRestartsTheLog) {
   const int32_t rows = w_->log_row;
   QTest::qWait(300);
   EXPECT_EQ(w_->log_row, rows) << "no reading after 停止";
+}
+
+// "停止" and then "召测数据" while the patrol start's page check waits: the press is kept until the
+// stopped start has returned, then starts the patrol afresh with a page check of its own.
+TEST_F(Commands, ReadPressedAfterStopDuringThePatrolStartsCheck) {
+  meter().push_fault(fault(sim::Fault::delay, 3, 1, 300));  // the page read
+  bool stopped = false, kept = false;
+  testsupport::during_block(0, [&] {
+    w_->Command1[0]->click();
+    stopped = !w_->patrol_on();
+    w_->Command1[0]->click();
+    kept = !w_->Command1[0]->isEnabled();
+  });
+  start_patrol("0.1");
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(kept) << "kept, its button off, while the stopped start ends";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads_of(kLive).size() >= 2; }, 5000)) << "the patrol reads";
+  EXPECT_EQ(page_writes(), 2) << "the kept start checks the page again";
+  expect_state(kRunning);
+  EXPECT_TRUE(w_->Command1[0]->isEnabled());
+  w_->Command1_Click(0);
+  expect_state(kIdle);
 }
 
 // Ticks and clicks that fall due while a reading waits are dropped, not queued into a burst.

@@ -460,6 +460,79 @@ TEST_P(VelmarRecordFetch, RecordingButtons) {
   EXPECT_EQ(seam_->asked()[0].text, "清零,失败！");
 }
 
+// "停止" and then "召测数据" inside a block's wait: the press is kept until the stopped fetch has
+// ended at its next block check, then fetches again from page 1.
+TEST_P(VelmarRecordFetch, FetchPressedAfterStopInABlocksWait) {
+  ASSERT_TRUE(meter().set_records(90, 112));
+  const int block1 = 6 + kBlock112;
+  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
+  slow.start = block1;
+  meter().push_fault(slow);
+  frm_data& w = window();
+  bool stopped = false, kept = false;
+  during_block(block1, [&] {
+    w.Command1[0]->click();
+    stopped = w.Command1[0]->text() == "召测数据";
+    w.Command1[0]->click();
+    kept = !w.Command1[0]->isEnabled();
+  });
+  w.Command1[0]->click();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(kept) << "kept, its button off, while the stopped fetch ends";
+  std::vector<std::string> want = {"page 1", "info", "page 1", "info", "block 6 1680", "block " + std::to_string(block1) + " 1680"};
+  for (const char* s : {"page 1", "info", "page 1", "info"}) want.push_back(s);
+  for (int b = 0; b < 4; ++b) want.push_back("block " + std::to_string(6 + kBlock112 * b) + " 1680");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wire().size() >= want.size() && !MeterWindow::link_busy(); }, 10000));
+  EXPECT_EQ(wire(), want);
+  ASSERT_EQ(seam_->asked().size(), 1u);
+  EXPECT_TRUE(seam_->asked()[0].text.startsWith(done_prefix(90)));
+  expect_records(w, 1, 90);
+  EXPECT_TRUE(w.Command1[0]->isEnabled());
+  EXPECT_EQ(w.Command1[0]->text(), "召测数据");
+  EXPECT_TRUE(w.Command2->isEnabled());
+}
+
+// A recording command the meter does not acknowledge: its box opens while the write's operation
+// still holds the link, so a press made meanwhile is kept and runs once the box is gone.
+TEST_P(VelmarRecordFetch, RecordingFailureBoxOpensInsideItsOperation) {
+  struct BoxWatch : ScriptSeam {
+    std::function<void(const QString&)> seen;
+    void ok(QWidget* parent, const QString& text, const QString& title) override {
+      ScriptSeam::ok(parent, text, title);
+      if (seen) seen(text);
+    }
+  };
+  struct Installed {
+    std::unique_ptr<MsgSeam> previous;
+    ~Installed() { set_msg(std::move(previous)); }
+  };
+  auto* watch = new BoxWatch;
+  const Installed installed{set_msg(std::unique_ptr<MsgSeam>(watch))};
+  frm_data& w = window();
+  frm_xb& xb = frm_xb::get(w_->model());
+  xb.show();
+  bool held = false, kept = false;
+  size_t sent_under_box = 0;
+  watch->seen = [&](const QString& text) {
+    if (!text.endsWith(",失败！")) return;
+    held = MeterLink::instance().operation_owner() == &w;
+    xb.Command1->click();
+    kept = !xb.Command1->isEnabled();
+    sent_under_box = meter().requests().size();
+  };
+  meter().push_fault(fault(sim::Fault::bad_crc, 16));
+  meter().clear_requests();
+  w.Command3[2]->click();
+  EXPECT_TRUE(held) << "the box opens inside the write's operation";
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(sent_under_box, 1u) << "nothing but the write while the box is open";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch->last() && watch->last()->text == "召测波形曲线:成功!"; }, 10000));
+  EXPECT_TRUE(xb.Command1->isEnabled());
+  ASSERT_EQ(watch->asked().size(), 2u);
+  EXPECT_EQ(watch->asked()[0].text, "清零,失败！");
+  xb.close();
+}
+
 // The longest block reply, 3365 bytes, takes about 3.5 s at 9600 baud, longer than the window's
 // 3000 ms interval: it is taken whole all the same.
 class PacedRecordRead : public testsupport::MainWindowFixture {

@@ -1,6 +1,7 @@
 // Presses made while a patrol at delay 0 keeps the link busy, against the simulated meter paced
 // at 9600 baud: each is kept and carried out between two readings, the patrol goes on after it,
 // and no request of one operation falls between two of another.
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +23,10 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "widgets/curt_button.h"
+#include "widgets/kept_presses.h"
 
 using namespace meter;
+using testsupport::fault;
 
 namespace {
 
@@ -34,7 +37,9 @@ const Model& model_of(sim::Model m) { return m == sim::Model::korvin ? kKorvin :
 
 bool live(const sim::Request& r) { return r.function == 3 && r.start == kLive; }
 
-class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<sim::Model> {
+// The main window of the program against the simulated meter paced at 9600 baud, ten records
+// stored, and a clock for when things happen.
+class PressFixture : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<sim::Model> {
  protected:
   sim::Options options() const override {
     sim::Options o = testsupport::sim_options(GetParam());
@@ -48,21 +53,8 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
     ASSERT_TRUE(QFile::copy(QStringLiteral(METER_SOURCE_DIR "/apps/%1/data.vts").arg(folder), dir_.filePath("data.vts")));
     w_ = start(model_of(GetParam()));
     clock_.start();
-    // Each patrol reading's span, from its request to the end of its operation (the grid, the
-    // log and the chart filled), so a press can be measured against the reading it fell into.
-    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, &watch_, [this] {
-      if (live_tx()) readings_.push_back({clock_.elapsed(), -1});
-    });
-    QObject::connect(&MeterLink::instance(), &MeterLink::operation_finished, &watch_, [this] {
-      if (!readings_.empty() && readings_.back().second < 0) readings_.back().second = clock_.elapsed();
-    });
     MeterLink::instance().com_set[2] = kBaud;
     ASSERT_TRUE(meter().set_records(10, 112));
-    w_->Check1->setChecked(true);
-    w_->Text3->setText("0");
-    w_->Command1_Click(0);
-    ASSERT_TRUE(w_->patrol_on());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return live_reads() >= 4; }, 10000));
   }
   void TearDown() override {
     QObject::disconnect(&MeterLink::instance(), nullptr, &watch_, nullptr);
@@ -73,18 +65,33 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
       if (w) w->close();
     MainWindowFixture::TearDown();
   }
+  void start_patrol() {
+    w_->Check1->setChecked(true);
+    w_->Text3->setText("0");
+    w_->Command1_Click(0);
+    ASSERT_TRUE(w_->patrol_on());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live_reads() >= 4; }, 10000));
+  }
+  bool box(const QString& prefix) const {
+    for (const auto& a : seam_->asked())
+      if (a.text.startsWith(prefix)) return true;
+    return false;
+  }
+  frm_data& records() {
+    frm_data& d = frm_data::get(w_->model());
+    d.show();
+    return d;
+  }
+  frm_xb& harmonics() {
+    frm_xb& xb = frm_xb::load(w_->model());
+    xb.show();
+    return xb;
+  }
 
   static bool live_tx() {
     const QByteArray& tx = MeterLink::instance().tx_buf();
     return tx.size() >= 4 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == kLive;
   }
-  // How long the reading under way at `at` (clock_) took; 0 when none was.
-  qint64 reading_at(qint64 at) const {
-    for (const auto& [from, to] : readings_)
-      if (from <= at && to >= at) return to - from;
-    return 0;
-  }
-
   int live_reads() {
     const auto r = meter().requests();
     return int(std::count_if(r.begin(), r.end(), live));
@@ -115,6 +122,31 @@ class KeptPress : public testsupport::MainWindowFixture, public ::testing::WithP
 
   QObject watch_;
   QElapsedTimer clock_;
+};
+
+// Presses made while a patrol at delay 0 keeps the link busy.
+class KeptPress : public PressFixture {
+ protected:
+  void SetUp() override {
+    PressFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Each patrol reading's span, from its request to the end of its operation (the grid, the
+    // log and the chart filled), so a press can be measured against the reading it fell into.
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, &watch_, [this] {
+      if (live_tx()) readings_.push_back({clock_.elapsed(), -1});
+    });
+    QObject::connect(&MeterLink::instance(), &MeterLink::operation_finished, &watch_, [this] {
+      if (!readings_.empty() && readings_.back().second < 0) readings_.back().second = clock_.elapsed();
+    });
+    start_patrol();
+  }
+  // How long the reading under way at `at` (clock_) took; 0 when none was.
+  qint64 reading_at(qint64 at) const {
+    for (const auto& [from, to] : readings_)
+      if (from <= at && to >= at) return to - from;
+    return 0;
+  }
+
   std::vector<std::pair<qint64, qint64>> readings_;  // start and end of each live reading
 };
 
@@ -184,44 +216,37 @@ TEST_P(KeptPress, SettingsWindowOpensDuringAPatrol) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << "the patrol goes on";
 }
 
-// The settings window's "召测" and "设置", and the record and harmonics fetches, pressed while a patrol
-// reading waits: each runs once the reading has returned, as one run on the wire.
+// The settings window's "召测" and "设置", the record and harmonics fetches and velmar's recording
+// button, pressed while a patrol reading waits: each runs once the reading has returned, as one run
+// on the wire, and none is answered as not sent.
 TEST_P(KeptPress, WindowsRunDuringAPatrol) {
   struct Case {
     const char* what;
-    std::function<QAbstractButton*()> button;
-    std::function<bool()> done;  // the run's closing box has been shown
+    std::function<QAbstractButton*()> button;  // null: the program has no such button
+    std::function<bool()> done;  // the run's closing box has been shown, or its write went out
   };
-  auto box = [this](const QString& prefix) {
-    for (const auto& a : seam_->asked())
-      if (a.text.startsWith(prefix)) return true;
-    return false;
+  auto written = [this](int reg) {
+    const auto reqs = meter().requests();
+    return std::any_of(reqs.begin(), reqs.end(), [reg](const sim::Request& r) { return r.function == 16 && r.start == reg; });
   };
   auto settings = [this]() -> frm_qt& {
     frm_qt& qt = frm_qt::load(w_->model());
     qt.show();
     return qt;
   };
-  auto records = [this]() -> frm_data& {
-    frm_data& d = frm_data::get(w_->model());
-    d.show();
-    return d;
-  };
-  auto harmonics = [this]() -> frm_xb& {
-    frm_xb& xb = frm_xb::load(w_->model());
-    xb.show();
-    return xb;
-  };
   const Case cases[] = {
       {"召测", [&] { return settings().CurtButton1[0]; }, [&] { return box("成功!"); }},
       {"设置", [&] { return settings().CurtButton1[1]; }, [&] { return !seam_->asked().empty(); }},
       {"record fetch", [&] { return records().Command1[0]; }, [&] { return box("召测数据：10"); }},
       {"harmonics fetch", [&] { return harmonics().Command1; }, [&] { return box("召测波形曲线:成功!"); }},
+      {"启动记录", [&] { return records().Command3[1]; }, [&] { return written(92); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QAbstractButton* b = c.button();
+    if (!b) continue;
     seam_->clear();
+    meter().clear_requests();
     bool taken = false;
     press_in_reading(20, [&] {
       meter().clear_requests();
@@ -232,12 +257,180 @@ TEST_P(KeptPress, WindowsRunDuringAPatrol) {
     EXPECT_TRUE(taken) << "kept while the reading waited";
     EXPECT_TRUE(b->isEnabled());
     expect_one_run(c.what);
+    EXPECT_FALSE(box(b->text() + ",未发送！"));
     for (QWidget* w : {static_cast<QWidget*>(frm_data::loaded()), static_cast<QWidget*>(frm_xb::loaded()),
                        static_cast<QWidget*>(frm_qt::loaded())})
       if (w) w->close();
   }
   EXPECT_TRUE(w_->patrol_on());
 }
+
+// Presses of two and three windows kept in one reply wait, of a single reading and of a patrol
+// reading at delay 0, each reply 600 ms late: each is carried out once, in the order made, its
+// operation one run on the wire; every button comes back and the patrol reads afterwards. The
+// meter answers at full speed, so the fetches take little time.
+class ManyPresses : public PressFixture {
+ protected:
+  enum Press { record_fetch, harmonics_fetch, settings_window };
+
+  sim::Options options() const override { return testsupport::sim_options(GetParam()); }
+
+  void SetUp() override {
+    PressFixture::SetUp();
+    if (HasFatalFailure()) return;
+    records();
+    harmonics();
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, &watch_, [this] {
+      sent_.push_back({owner(), MeterLink::instance().tx_buf()});
+    });
+    qApp->installEventFilter(&shown_);
+  }
+  void TearDown() override {
+    qApp->removeEventFilter(&shown_);
+    PressFixture::TearDown();
+  }
+
+  // Who runs the transaction under way.
+  std::string owner() const {
+    const QObject* o = MeterLink::instance().operation_owner();
+    if (o == w_.get()) return "main";
+    if (o && o == frm_data::loaded()) return "records";
+    if (o && o == frm_xb::loaded()) return "harmonics";
+    return "other";
+  }
+  QAbstractButton* button(Press p) {
+    switch (p) {
+      case record_fetch: return records().Command1[0];
+      case harmonics_fetch: return harmonics().Command1;
+      case settings_window: break;
+    }
+    return w_->CurtButton2;
+  }
+  static std::string name(Press p) {
+    return p == record_fetch ? "records" : p == harmonics_fetch ? "harmonics" : "settings";
+  }
+
+  // The settings window's showing, among the owners of the transactions.
+  struct Shown : QObject {
+    std::function<void()> on_show;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<frm_qt*>(o) && on_show) on_show();
+      return false;
+    }
+  } shown_;
+  // Each transaction's owner and request, and the settings window's showing, in turn.
+  std::vector<std::pair<std::string, QByteArray>> sent_;
+};
+
+TEST_P(ManyPresses, EachRunsOnceInTheOrderMade) {
+  struct Case {
+    const char* what;
+    bool patrol;  // else a single reading
+    std::vector<Press> presses;
+  };
+  const Case cases[] = {
+      {"two windows, single reading", false, {record_fetch, harmonics_fetch}},
+      {"three windows, single reading", false, {harmonics_fetch, settings_window, record_fetch}},
+      {"two windows, patrol", true, {harmonics_fetch, record_fetch}},
+      {"three windows, patrol", true, {settings_window, record_fetch, harmonics_fetch}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seam_->clear();
+    meter().clear_requests();
+    sent_.clear();
+    int settings_shown = 0;
+    shown_.on_show = [&] {
+      ++settings_shown;
+      sent_.push_back({"settings", {}});
+    };
+    if (c.patrol) {
+      start_patrol();
+      if (HasFatalFailure()) return;
+    }
+    // Two, so that the reading whose start the presses wait for is late whether or not the one
+    // under way has reached the meter yet.
+    sim::Fault late = fault(sim::Fault::delay, 3, c.patrol ? 2 : 1, 600);
+    late.start = kLive;
+    meter().push_fault(late);
+    std::vector<QAbstractButton*> buttons;
+    for (Press p : c.presses) buttons.push_back(button(p));
+    std::vector<bool> taken;
+    press_in_reading(20, [&] {
+      for (QAbstractButton* b : buttons) {
+        b->click();
+        taken.push_back(!b->isEnabled());
+      }
+    });
+    const bool records_pressed = std::count(c.presses.begin(), c.presses.end(), record_fetch) > 0;
+    const bool harmonics_pressed = std::count(c.presses.begin(), c.presses.end(), harmonics_fetch) > 0;
+    auto fetches_done = [&] {
+      return (!records_pressed || box("召测数据：10")) && (!harmonics_pressed || box("召测波形曲线:成功!"));
+    };
+    // The settings window is modal: closed from its own loop once the fetches pressed with it are done.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (frm_qt* qt = frm_qt::loaded(); qt && qt->isVisible() && fetches_done()) qt->close();
+    });
+    closer.start(20);
+    if (!c.patrol) {
+      w_->Check1->setChecked(false);
+      w_->Command1_Click(0);
+    }
+    const bool settings_pressed = std::count(c.presses.begin(), c.presses.end(), settings_window) > 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          // A patrol at delay 0 leaves the link free only for moments between its readings.
+          return fetches_done() && settings_shown == int(settings_pressed) && !frm_qt::loaded() &&
+                 (c.patrol || !MeterWindow::link_busy());
+        },
+        30000)) << [&] {
+      std::string t = "transactions by";
+      for (const auto& [who, tx] : sent_) t += " " + who;
+      return t;
+    }();
+    closer.stop();
+    EXPECT_EQ(taken, std::vector<bool>(buttons.size(), true)) << "each press kept while the reading waited";
+    for (QAbstractButton* b : buttons) EXPECT_TRUE(b->isEnabled()) << "its button back";
+    EXPECT_TRUE(w_->Command1[0]->isEnabled());
+    EXPECT_FALSE(KeptPresses::instance().pending());
+    // The patrol reads on afterwards; after a single reading, one started now reads.
+    if (!c.patrol) {
+      start_patrol();
+      if (HasFatalFailure()) return;
+    } else {
+      const int before = live_reads();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return live_reads() >= before + 3; }, 5000)) << "the patrol goes on";
+    }
+    w_->Command1_Click(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000));
+
+    // On the wire: every request is a transaction's, in turn, none inside another.
+    const auto reqs = meter().requests();
+    std::vector<std::string> runs;
+    size_t k = 0;
+    for (const auto& [who, tx] : sent_) {
+      if (who != "settings") {
+        ASSERT_LT(k, reqs.size()) << "a transaction that sent nothing";
+        EXPECT_EQ(reqs[k].frame, tx) << "request " << k;
+        ++k;
+      }
+      if (runs.empty() || runs.back() != who) runs.push_back(who);
+    }
+    EXPECT_EQ(k, reqs.size()) << "a request of no transaction";
+    std::vector<std::string> want = {"main"};
+    for (Press p : c.presses) want.push_back(name(p));
+    want.push_back("main");
+    EXPECT_EQ(runs, want) << "each press's operation once, in the order made, between the readings";
+    EXPECT_EQ(settings_shown, int(settings_pressed));
+    for (const char* b : {"召测数据：10", "召测波形曲线:成功!"})
+      EXPECT_LE(std::count_if(seam_->asked().begin(), seam_->asked().end(), [b](const auto& a) { return a.text.startsWith(b); }), 1)
+          << b;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ManyPresses, ::testing::Values(sim::Model::velmar, sim::Model::korvin),
+                         testsupport::model_param_name);
 
 INSTANTIATE_TEST_SUITE_P(Models, KeptPress, ::testing::Values(sim::Model::velmar, sim::Model::korvin),
                          testsupport::model_param_name);

@@ -64,7 +64,15 @@ void KeptPresses::dispatch() {
   release(p.button);
   // A press that leaves the link free (or opens a modal window) lets the next one follow.
   post();
+  carrying_ = p.window;
   p.again();
+  carrying_ = nullptr;
+}
+
+bool KeptPresses::carry(const QWidget* window) {
+  if (!carrying_ || carrying_ != window) return false;
+  carrying_ = nullptr;
+  return true;
 }
 
 }  // namespace meter

@@ -23,6 +23,9 @@ class KeptPresses : public QObject {
   // The window's kept press is dropped (the window goes), or only one on `button` (it went off).
   void drop(const QWidget* window, const QAbstractButton* button = nullptr);
   bool pending() const { return !presses_.empty(); }
+  // True once for the press now being carried out, when it asks again whether it may go on:
+  // the link is free for it, and it is not kept behind the presses that wait after it.
+  bool carry(const QWidget* window);
 
  private:
   explicit KeptPresses(QObject* parent);
@@ -36,6 +39,7 @@ class KeptPresses : public QObject {
   };
   std::deque<Press> presses_;
   bool posted_ = false;
+  const QWidget* carrying_ = nullptr;  // the window of the press being carried out, until it asks
 };
 
 }  // namespace meter

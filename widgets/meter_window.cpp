@@ -84,6 +84,7 @@ bool MeterWindow::run_operation(const std::function<void()>& body) {
   const Routine r(*this);  // outlives the operation: a waiting close comes after its end
   const Operation op(this);
   if (!op) return false;
+  run_stopped_ = false;
   body();
   return true;
 }
@@ -96,12 +97,14 @@ bool MeterWindow::run_background(const std::function<void()>& body) {
   return ran;
 }
 
+bool MeterWindow::own_operation() const { return MeterLink::instance().operation_owner() == this && !background_; }
+
 bool MeterWindow::take_press(QAbstractButton* button, std::function<void()> again, bool run_button) {
   KeptPresses& kept = KeptPresses::instance();
+  if (kept.carry(this) && !link_busy()) return true;
   if (!link_busy() && !kept.pending()) return true;
-  const MeterLink& link = MeterLink::instance();
-  const bool own_run = link.operation_owner() == this && !background_;
-  if (!(run_button && own_run) && !closing_) kept.keep(this, button, std::move(again));
+  if (closing_ || (run_button && own_operation() && !run_stopped_)) return false;
+  kept.keep(this, button, std::move(again));
   return false;
 }
 

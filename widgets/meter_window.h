@@ -59,11 +59,13 @@ class MeterWindow : public QWidget {
   // link is busy or a press is kept (the press goes first).
   bool run_background(const std::function<void()>& body);
   // A press of a button that starts a transaction: true to go on now. While a patrol tick, the
-  // keep-alive or another window's operation holds the link, or earlier presses wait, the press
-  // is kept and `again` carried out once the link is free. A press of the window's run button
-  // (`run_button`) during the window's own operation is turned away: a second run inside the
-  // first would interleave their transactions.
+  // keep-alive or an operation holds the link, or earlier presses wait, the press is kept and
+  // `again` carried out once the link is free; carried out, it goes on. A press of the window's
+  // run button (`run_button`) during the window's own run is turned away, a second run inside
+  // the first; once that run has been stopped (run_stopped) it is kept like any other.
   bool take_press(QAbstractButton* button, std::function<void()> again, bool run_button);
+  // This window's own operation is under way (not a patrol tick or the keep-alive).
+  bool own_operation() const;
   bool routine_running() const { return routines_ > 0; }
   // The window is going: a routine touches it no more once its wait has returned.
   bool closing() const { return closing_; }
@@ -78,6 +80,8 @@ class MeterWindow : public QWidget {
   virtual bool may_close() { return true; }
   // Marks the window as going and ends the wait of its routine at once.
   void abandon();
+  // The user stopped the window's run: its run button starts a new one once this has returned.
+  void run_stopped() { run_stopped_ = true; }
 
   void closeEvent(QCloseEvent* ev) override;
   void hideEvent(QHideEvent* ev) override;
@@ -91,6 +95,7 @@ class MeterWindow : public QWidget {
   const RoutineProfile routines_profile_;
   int routines_ = 0;
   bool background_ = false;  // the operation under way is a patrol tick or the keep-alive
+  bool run_stopped_ = false; // ... or a run of the window that the user has stopped
   bool closing_ = false;
   bool close_pending_ = false;
   QEventLoop* modal_loop_ = nullptr;
