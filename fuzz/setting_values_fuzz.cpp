@@ -63,9 +63,14 @@ void param_row(Map map, const SettingsMap& m, const ParamRow& row, FuzzedDataPro
       FUZZ_CHECK(w.writes.at(0).data == word_bytes(*v));
       return;
     }
-    const RowWrites w = korvin_param_writes(row, {r.index, row.entries[r.index], std::nullopt});
+    // The untouched box writes the code read, also one from 17 up that entry 17 stands for.
+    const RowWrites w = korvin_param_writes(row, {r.index, row.entries[r.index], r.read});
     check_writes(map, w);
-    if (v && *v <= list16_last_code) FUZZ_CHECK(w.writes.at(0).data == word_bytes(*v));
+    if (v) FUZZ_CHECK(w.writes.at(0).data == word_bytes(*v));
+    // The user's choice of that entry writes 255.
+    if (r.index > list16_last_code)
+      FUZZ_CHECK(korvin_param_writes(row, {r.index, row.entries[r.index], std::nullopt}).writes.at(0).data ==
+                 word_bytes(list16_ff_code));
     return;
   }
   const Words words = reply_words(reply);

@@ -73,13 +73,12 @@ std::optional<ValueWrite> words_back(uint16_t reg, WriteRule rule, const QByteAr
   return ValueWrite{reg, rule.kind, v, data};
 }
 
-// The box still shows what the read left in it.
-std::optional<ValueWrite> unchanged(uint16_t reg, WriteRule rule, const BoxState& box) {
+}  // namespace
+
+std::optional<ValueWrite> kept_words(uint16_t reg, WriteRule rule, const BoxState& box) {
   if (!box.read || box.read->text != box.text) return std::nullopt;
   return words_back(reg, rule, box.read->data);
 }
-
-}  // namespace
 
 Words reply_words(QByteArrayView reply) {
   const auto v = get_long(reply, 0, 3);
@@ -162,7 +161,7 @@ RowWrites encode(const QString& label, uint16_t reg, WriteRule rule, const Taken
 }
 
 RowWrites box_write(const QString& label, uint16_t reg, WriteRule rule, const BoxState& box) {
-  if (const std::optional<ValueWrite> w = unchanged(reg, rule, box)) return one(*w);
+  if (const std::optional<ValueWrite> w = kept_words(reg, rule, box)) return one(*w);
   return encode(label, reg, rule, taken_text(box.text));
 }
 
@@ -190,7 +189,7 @@ RowWrites param_writes(const WriteRules& rules, const ParamRow& row, const BoxSt
   switch (row.kind) {
     case RowKind::list:
     case RowKind::list16:
-      if (const std::optional<ValueWrite> w = unchanged(row.reg, rule, box)) return one(*w);
+      if (const std::optional<ValueWrite> w = kept_words(row.reg, rule, box)) return one(*w);
       return encode(label, row.reg, rule, taken_index(box.index));
     case RowKind::real:
     case RowKind::integer:

@@ -33,7 +33,9 @@ struct BoxRead {
   Act act = Act::show;
   int index = -1;                // select: the list entry, or an enable box's check state
   QString text;                  // show: the text; refuse: the number read
-  std::optional<ReadBack> read;  // show, refuse: the words behind the text, when the read came back
+  // show, refuse, and select of an entry that stands for several codes: the words behind the
+  // text, when the read came back
+  std::optional<ReadBack> read;
   int64_t value = 0;             // refuse: the number the box cannot take
 };
 
@@ -85,6 +87,9 @@ Taken taken_index(int index);           // the list index, −1 when no entry is
 // The number narrowed to a single, then carried in the rule's form: a float rounded to 7
 // significant digits, or an integer rounded half to even; an error when it cannot travel.
 RowWrites encode(const QString& label, uint16_t reg, WriteRule rule, const Taken& taken);
+// The words the read left in the box, as the write of their register, while the box still shows
+// their text; nothing otherwise.
+std::optional<ValueWrite> kept_words(uint16_t reg, WriteRule rule, const BoxState& box);
 // A text box: its read words when its text is unchanged since the read, else its number.
 RowWrites box_write(const QString& label, uint16_t reg, WriteRule rule, const BoxState& box);
 

@@ -21,9 +21,10 @@ ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), ro
   if (row.entries.isEmpty())
     setStyleSheet(QStringLiteral("QComboBox { padding-right: 0px; } QComboBox::drop-down { width: 0px; border: none; }"
                                  "QComboBox::down-arrow { image: none; width: 0px; }"));
-  // A typed text is no entry of the list: a list row then writes -1, not the words read.
+  // A typed text is no entry of the list: a list row then writes -1, not the words read. An edit
+  // field keeps them: its write compares its text with what the read left.
   connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-    read_.reset();
+    if (!edit_field(row_.kind)) read_.reset();
     if (currentIndex() < 0) return;
     const int cursor = lineEdit()->cursorPosition();
     setCurrentIndex(-1);
@@ -33,6 +34,10 @@ ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), ro
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && !edit_field(row_.kind)) read_.reset();  // an entry replaces the words read
     show_start();
+  });
+  // The user's choice, even of the entry shown, is what the list row writes.
+  connect(this, &QComboBox::activated, this, [this] {
+    if (!edit_field(row_.kind)) read_.reset();
   });
 }
 
@@ -52,7 +57,8 @@ bool ValueBox::take(const BoxRead& r) {
   switch (r.act) {
     case BoxRead::Act::select:
       setCurrentIndex(r.index);
-      read_.reset();
+      show_start();  // also when the entry was already shown
+      read_ = r.read;
       return true;
     case BoxRead::Act::show:
       if (edit_field(row_.kind)) {
@@ -84,6 +90,7 @@ LimitBox::LimitBox(QWidget* parent) : QLineEdit(parent) {}
 
 void LimitBox::take(const BoxRead& r) {
   setText(r.text);
+  setCursorPosition(0);  // a text wider than the field shows its start
   read_ = r.read;
 }
 

@@ -19,8 +19,9 @@ class ValueBox : public QComboBox {
   ValueBox(const ParamRow& row, QWidget* parent);
   void start();  // as the load step leaves it
   // False when the box cannot take the value. With the words read it then shows no entry and the
-  // number, and keeps the words for the write until an entry is selected or the user types;
-  // without them (a failed read) it stays as it was.
+  // number; without them (a failed read) it stays as it was. Words a read brings (also with an
+  // entry that stands for several codes) are kept for the write: a list row drops them when the
+  // user chooses an entry or types, an edit field writes them while it shows the text read.
   bool take(const BoxRead& r);
   BoxState state() const;
 

@@ -4,7 +4,9 @@
 // and tessra, a row per program; tessra's own cases are in tessra_settings_read_test.cpp.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSerialPort>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,26 @@ TEST_P(SettingsRead, MathItemsByTheirCode) {
     EXPECT_EQ(box(22).currentIndex(), c.index) << c.code;
     if (c.index < 0) EXPECT_EQ(box(22).placeholderText(), QString::number(c.code));
   }
+}
+
+// A read leaves every text at its start: a list box whose entry the read selects again, with the
+// user's cursor at its end, and a limit field holding a number wider than the field.
+TEST_P(SettingsRead, TextsReadShowTheirStart) {
+  meter().set_long(204, 1);         // row 42 "合格不合格模式"
+  meter().set_float(130, 3.4e38f);  // alarm row 0's upper limit
+  read();
+  QLineEdit& entry = *box(42).lineEdit();
+  ASSERT_EQ(box(42).currentIndex(), 1);
+  QTest::keyClick(&entry, Qt::Key_End);
+  ASSERT_EQ(entry.cursorPosition(), entry.text().size());
+  read();
+  EXPECT_EQ(box(42).currentIndex(), 1) << "the entry already shown";
+  EXPECT_EQ(entry.cursorPosition(), 0);
+
+  const QLineEdit& limit = *qt().Text1[0];
+  EXPECT_TRUE(limit.text().startsWith("34000")) << limit.text().toStdString();
+  ASSERT_GT(limit.fontMetrics().horizontalAdvance(limit.text()), limit.width()) << "wider than the field";
+  EXPECT_EQ(limit.cursorPosition(), 0);
 }
 
 TEST_P(SettingsRead, IdentityLineWithAnUnreadableBlock) {

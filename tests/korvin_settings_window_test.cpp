@@ -2,6 +2,7 @@
 // the one-register rows and masks in the read, the write kinds and `wr_frame16` on the wire,
 // the start-state write stopping at row 45, masks that were not read, and the one serial port
 // shared with a running patrol.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -154,6 +155,40 @@ TEST_P(KorvinSettings, WriteKindsOnTheWire) {
   read();
   EXPECT_EQ(qt().Text1[0]->text(), "12.5");
   EXPECT_EQ(box(33).currentText(), "0xFF(40A)");
+}
+
+// Entry "0xFF(40A)" stands for every current range code from 17 up: while the box is untouched
+// the write sends the code read; the user's choice of the entry, from the open list, sends 255.
+TEST_P(KorvinSettings, CurrentRangeFrom17UpGoesBackAsRead) {
+  const auto written = [&] {
+    std::vector<QByteArray> frames;
+    for (const sim::Request& r : sent(16)) frames.push_back(r.frame.toHex());
+    return frames;
+  };
+  for (const uint16_t code : {17, 300, 255}) {
+    SCOPED_TRACE(code);
+    meter().set_reg(106, code);
+    seam_->clear();
+    read();
+    ASSERT_EQ(boxes(), std::vector<QString>{"成功!"});
+    ASSERT_EQ(box(33).currentText(), "0xFF(40A)");
+    select({33});
+    meter().clear_requests();
+    write();
+    EXPECT_EQ(written(), std::vector<QByteArray>{frame16(106, code)});
+    EXPECT_EQ(meter().page0_reg(106), code);
+
+    box(33).showPopup();
+    QAbstractItemView& list = *box(33).view();
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_EQ(list.currentIndex().row(), 17) << "the entry shown is the one highlighted";
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(box(33).currentIndex(), 17);
+    meter().clear_requests();
+    write();
+    EXPECT_EQ(written(), std::vector<QByteArray>{frame16(106, 255)});
+  }
 }
 
 // Read, then written back: the masks go as the boxes show them, bits without a box as 0.

@@ -1,9 +1,11 @@
 // Values the meter holds that their boxes cannot show, in the three programs' settings windows
 // against their simulated meters: the read keeps the words and says how many it could not show,
 // a write of untouched boxes gives the meter its own words back, a box the user changed is
-// written as changed, and a read that fits ends it all.
+// written as changed, and a read that fits ends it all. An edit field typed into and brought
+// back to the text read writes the words read too.
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +13,7 @@
 #include "settings/frm_qt.h"
 #include "settings/value_boxes.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/settings_window_fixture.h"
 #include "widgets/curt_button.h"
 
 using namespace meter;
@@ -180,5 +183,55 @@ TEST_P(UnshownValues, BoxTheUserChangedIsWrittenAsChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, UnshownValues, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// velmar's and korvin's edit fields: rows 13 and 14 a float, rows 40 and 44 a 32-bit integer.
+class TypedEditFields : public testsupport::ProgramSettingsFixture {};
+
+// The user types into an edit field as read, by keys, so that the box sees its text edited.
+TEST_P(TypedEditFields, TextBroughtBackWritesTheWordsRead) {
+  struct Field {
+    int row, reg;
+    uint32_t held;  // the two registers, high first
+    const char* shown;
+    const char* keys;  // typed at the start of the text
+    bool restored;     // each key taken back with Backspace
+    uint32_t sent;
+  } fields[] = {
+      {13, 66, 0x3b83126f, "0.0", "9", true, 0x3b83126f},          // 0.004, more decimals than shown
+      {40, 200, 16777217, "16777217", "9", true, 16777217},        // beyond 2^24: not through a single
+      {44, 208, 2147483647, "2147483647", "9", true, 2147483647},  // as a single beyond 32 bits
+      {14, 68, 0x3b83126f, "0.0", "1", false, 0x41200000},         // left at "10.0": written as typed
+  };
+  for (const Field& f : fields) meter().set_long(f.reg, int32_t(f.held));
+  read();
+  ASSERT_EQ(boxes(), std::vector<QString>{"成功!"});
+  qt().Option1[1]->click();
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.row);
+    QLineEdit& edit = *box(f.row).lineEdit();
+    ASSERT_EQ(edit.text(), f.shown);
+    QTest::keyClicks(&edit, f.keys);
+    EXPECT_EQ(edit.text(), f.keys + QString(f.shown));
+    if (f.restored) {
+      for (const char* k = f.keys; *k; ++k) QTest::keyClick(&edit, Qt::Key_Backspace);
+      EXPECT_EQ(edit.text(), f.shown);
+    }
+    qt().Check2[size_t(f.row)]->setChecked(true);
+  }
+  meter().clear_requests();
+  seam_->clear();
+  write();
+  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"}) << "no number that cannot travel";
+  std::map<int, QByteArray> sent;
+  for (const sim::Request& r : requests(16)) sent[r.start] = r.frame.mid(7, 4).toHex();
+  for (const Field& f : fields)
+    EXPECT_EQ(sent[f.reg], QByteArray::number(f.sent, 16).rightJustified(8, '0')) << f.row;
+  EXPECT_EQ(meter().page0_long(200), 16777217);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TypedEditFields,
+                         ::testing::Combine(::testing::Values(sim::Model::velmar, sim::Model::korvin),
+                                            ::testing::Values(LinkMode::serial)),
+                         testsupport::program_link_name);
 
 }  // namespace

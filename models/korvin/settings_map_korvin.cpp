@@ -56,9 +56,13 @@ std::optional<uint16_t> reply_word(QByteArrayView reply) {
 BoxRead read_list16(const ParamRow& row, std::optional<uint16_t> v) {
   const int code = v.value_or(0);
   const int entry = code > list16_last_code ? list16_ff_entry : code;
-  if (const auto index = list_pick(row.entries, entry))
-    return {BoxRead::Act::select, *index, {}, std::nullopt, 0};
   const char word[] = {char(code >> 8), char(code & 0xFF)};
+  if (const auto index = list_pick(row.entries, entry)) {
+    // Entry 17 stands for every code from 17 up: the untouched box writes the code read.
+    std::optional<ReadBack> kept;
+    if (code > list16_last_code) kept = ReadBack{row.entries[*index], QByteArray(word, 2)};
+    return {BoxRead::Act::select, *index, {}, kept, 0};
+  }
   return refused(code, v ? std::optional<QByteArray>(QByteArray(word, 2)) : std::nullopt);
 }
 
@@ -70,10 +74,12 @@ std::vector<bool> mask_checks(const MaskRow& mask, std::optional<uint16_t> m) {
 
 RowWrites korvin_param_writes(const ParamRow& row, const BoxState& box) {
   const bool listed = row.kind == RowKind::list || row.kind == RowKind::list16;
-  if (!listed || box.index <= list16_last_code) return param_writes(korvin_settings_map().rules, row, box);
+  const WriteRules& rules = korvin_settings_map().rules;
+  if (!listed || box.index <= list16_last_code) return param_writes(rules, row, box);
+  if (const std::optional<ValueWrite> w = kept_words(row.reg, rules.of(row.kind), box)) return {{*w}, {}};
   Taken code = taken_index(box.index);
   code.value = list16_ff_code;
-  return encode(row_label(row.caption), row.reg, korvin_settings_map().rules.of(row.kind), code);
+  return encode(row_label(row.caption), row.reg, rules.of(row.kind), code);
 }
 
 RowWrites mask_write(const MaskRow& mask, const std::vector<bool>& checked) {

@@ -38,13 +38,14 @@ const std::array<MaskRow, 2>& korvin_masks();
 // The unsigned value of a one-register reply (bytes 3 and 4); nothing when it is too short.
 std::optional<uint16_t> reply_word(QByteArrayView reply);
 
-// A kind-"4" row read as v (a failed read: 0); a code its list has no entry for keeps its word.
+// A kind-"4" row read as v (a failed read: 0); a code its list has no entry for, or one from 17
+// up that entry 17 stands for, keeps its word.
 BoxRead read_list16(const ParamRow& row, std::optional<uint16_t> v);
 // The boxes' check states for mask m (a failed read: 0, every box checked); higher bits have no box.
 std::vector<bool> mask_checks(const MaskRow& mask, std::optional<uint16_t> m);
 
-// A parameter row's writes: list indices above 16 go as 255; a kind-"4" row without a selected
-// entry cannot travel and stops the write.
+// A parameter row's writes: list indices above 16 go as 255, or as the code read while the box
+// is untouched; a kind-"4" row without a selected entry cannot travel and stops the write.
 RowWrites korvin_param_writes(const ParamRow& row, const BoxState& box);
 // The mask from the clear boxes, one register; bits without a box are written as 0.
 RowWrites mask_write(const MaskRow& mask, const std::vector<bool>& checked);

@@ -14,7 +14,7 @@ void SettingsWindowBase::SetUp() {
   if (&program() != &w_->model()) w_ = start(program());
   if (network()) ASSERT_TRUE(connect_network());
   meter().clear_requests();
-  qt_ = &frm_qt::get(w_->model());
+  qt_ = &frm_qt::load(w_->model());
   qt_->show();
 }
 
