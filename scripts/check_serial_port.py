@@ -2,8 +2,8 @@
 """Fails when link/ reaches the serial port's descriptor behind QSerialPort.
 
 On a real USB serial adapter every line-setting call reaches the driver (some answer it with a
-blocking USB request, some reprogram the chip), and a read behind the port leaves QSerialPort's
-idea of the line wrong; a pseudo-terminal shows none of it, so no test on the simulator would.
+blocking USB request, some reprogram the chip), and a read behind the port takes bytes it never
+sees; a pseudo-terminal shows none of it, so no test on the simulator would.
 The port's handle() is the only way to its descriptor, so using it at all is refused; the
 termios and ioctl calls, a global ::read or ::write and the headers that declare them are
 refused besides. Comments and string literals are not read.
@@ -18,7 +18,7 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^>"]+)[>"]', re.M)
 CALLS = [
     (re.compile(r"(?:\.|->)\s*handle\s*\(\s*\)"), "takes the port's descriptor (handle())"),
     (re.compile(r"\b(?:tc(?:set|get)attr|tcflush|tcdrain|tcflow|tcsendbreak|cfmakeraw|cfset[io]?speed)\s*\("),
-     "sets the tty behind the port"),
+     "reaches the tty's settings behind the port"),
     (re.compile(r"\bioctl\s*\("), "calls ioctl on a descriptor"),
     (re.compile(r"(?<![\w:])::\s*(?:read|write)\s*\("),
      "reads or writes a descriptor"),
