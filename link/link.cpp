@@ -165,7 +165,6 @@ void MeterLink::Impl::attempt(Transport* t, const QByteArray& request, int inter
 void MeterLink::Impl::arm(Transport* t, Phase p, int ms) {
   active = t;
   phase = p;
-  t->expect(p == Phase::reply ? want : 0);  // a quiet line's wait hears every byte
   since.start();
   timer.start(ms);
 }
@@ -254,7 +253,6 @@ void MeterLink::Impl::on_arrived(Transport* t) {
   }
   if (t->available() < want) {
     if (t->paced()) extend();
-    t->expect(want);
     return;
   }
   const QByteArray bytes = t->take();
@@ -297,7 +295,6 @@ void MeterLink::Impl::stop(Status why, const QString& description) {
 
 void MeterLink::Impl::end_wait() {
   timer.stop();
-  if (active) active->expect(0);
   active = nullptr;
   phase = Phase::idle;
   if (loop) loop->quit();

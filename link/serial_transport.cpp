@@ -1,9 +1,5 @@
 #include "link/serial_transport.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -62,43 +58,9 @@ QString SerialTransport::send(const QByteArray& frame) {
   return {};
 }
 
-qint64 SerialTransport::available() const { return port_.bytesAvailable() + unread(); }
+qint64 SerialTransport::available() const { return port_.bytesAvailable(); }
 
-// While the tty's minimum count is above what one pass of the tty's read hands over (64 bytes),
-// a read returns no more than that: what is left comes with further reads.
-QByteArray SerialTransport::take() {
-  QByteArray bytes = port_.readAll();
-  for (qint64 n = unread(); n > 0; n = unread()) {
-    const qsizetype had = bytes.size();
-    bytes.resize(had + n);
-    const ssize_t got = ::read(port_.handle(), bytes.data() + had, size_t(n));
-    bytes.resize(had + std::max<qsizetype>(0, got));
-    if (got <= 0) break;
-  }
-  return bytes;
-}
-
-qint64 SerialTransport::unread() const {
-  int n = 0;
-  if (!port_.isOpen() || ::ioctl(port_.handle(), FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-// The tty reports input ready only once VMIN bytes are pending (VTIME 0); reads stay
-// non-blocking, so a count never reached costs nothing but the signal: the wait's time-out
-// and take() see what came. The count is at most 255, so a long reply signals every 255 bytes.
-void SerialTransport::expect(int bytes) {
-  if (!port_.isOpen()) return;
-  const int fd = port_.handle();
-  termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return;
-  const qint64 need = bytes > 0 ? bytes - port_.bytesAvailable() : 0;
-  const cc_t min = cc_t(std::clamp<qint64>(need, 0, 255));
-  if (tio.c_cc[VMIN] == min && tio.c_cc[VTIME] == 0) return;
-  tio.c_cc[VMIN] = min;
-  tio.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSANOW, &tio);
-}
+QByteArray SerialTransport::take() { return port_.readAll(); }
 
 // Time that bytes take on the line at the rate the port was set up with for this attempt (the
 // keeper's reads run at its set-up, whatever the baud combo says now), 10 bits a byte.

@@ -17,8 +17,6 @@ class SerialTransport : public Transport {
   QString send(const QByteArray& frame) override;
   qint64 available() const override;
   QByteArray take() override;
-  // By the tty's minimum count for a read, which its readiness follows.
-  void expect(int bytes) override;
   // The interval after request and reply have had their time on the wire.
   int reply_wait(int interval_ms, int request, int reply) const override;
   bool paced() const override { return false; }
@@ -35,7 +33,6 @@ class SerialTransport : public Transport {
 
  private:
   int wire_ms(int bytes) const;
-  qint64 unread() const;  // bytes the tty holds that the port has not read yet
 
   QSerialPort port_;
   QString device_;

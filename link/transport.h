@@ -21,10 +21,6 @@ class Transport : public QObject {
   virtual qint64 available() const = 0;
   // All pending input.
   virtual QByteArray take() = 0;
-  // A reply of `bytes` in all is awaited (0: none): a channel that can holds `arrived` back
-  // until that many are pending, so a reply wakes the program once rather than at every
-  // chunk. available() and take() still see every byte pending.
-  virtual void expect(int bytes) { Q_UNUSED(bytes); }
 
   // The wait for a reply of `reply` bytes to a request of `request` bytes, from the send.
   virtual int reply_wait(int interval_ms, int request, int reply) const = 0;

@@ -1,9 +1,10 @@
-// The serial transport against the simulated meter pacing its replies byte by byte: how often a
-// reply wakes the program, and that every byte still comes whatever it was told to expect.
+// The serial transport against the simulated meter pacing its replies byte by byte at 9600 baud:
+// each byte's arrival is signalled, so the wait hears the last one of a reply, long or short,
+// and take() hands over the reply whole.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kLive = 0x100;
+constexpr int kIntervalMs = 2000;  // the reply wait beyond the wire time: a loaded machine's margin
 
 class SerialTransportTest : public testsupport::SimFixture {
  protected:
@@ -31,59 +33,63 @@ class SerialTransportTest : public testsupport::SimFixture {
     SimFixture::SetUp();
     port_.configure(meter().link_path(), kBaud);
     ASSERT_EQ(port_.prepare(), QString());
-    QObject::connect(&port_, &Transport::arrived, [this] { ++arrivals_; });
   }
   void TearDown() override {
     port_.close();
     SimFixture::TearDown();
   }
 
-  // Sends a read of `registers` live registers and takes what came once `want` bytes are pending
-  // or `ms` have passed.
-  QByteArray exchange(int registers, int expect, int want, int ms) {
+  struct Exchange {
+    QByteArray got;
+    int arrivals = 0;        // times the transport signalled input
+    bool timed_out = false;  // the reply wait ended before `pending` bytes were signalled
+  };
+
+  // Sends a read of `registers` live registers and waits, as the link does, on the transport's
+  // signal until `pending` bytes are there, within the reply wait for the full reply.
+  Exchange exchange(int registers, int pending) {
+    Exchange e;
+    const QByteArray request = *rd_frame(1, kLive, registers);
     port_.discard();
-    port_.expect(expect);
-    EXPECT_EQ(port_.send(*rd_frame(1, kLive, registers)), QString());
-    (void)QTest::qWaitFor([&] { return port_.available() >= want; }, ms);  // a short reply waits it out
-    QTest::qWait(20);  // bytes past the length would come now
-    const QByteArray got = port_.take();
-    port_.expect(0);
-    return got;
+    QEventLoop loop;
+    const auto heard = QObject::connect(&port_, &Transport::arrived, &loop, [&] {
+      ++e.arrivals;
+      if (port_.available() >= pending) loop.quit();
+    });
+    QTimer::singleShot(port_.reply_wait(kIntervalMs, int(request.size()), reply_len(request)), &loop, [&] {
+      e.timed_out = true;
+      loop.quit();
+    });
+    EXPECT_EQ(port_.send(request), QString());
+    loop.exec();
+    QObject::disconnect(heard);
+    e.got = port_.take();
+    return e;
   }
 
   SerialTransport port_;
-  int arrivals_ = 0;
 };
 
-TEST_F(SerialTransportTest, AReplyWakesTheProgramOnceItIsWhole) {
-  struct Case {
-    const char* what;
-    int registers, expect;
-    int most_arrivals;  // -1: no bound; the paced reply comes in many pieces
-  };
-  for (const Case& c : {Case{"113 bytes expected", 54, 113, 2}, Case{"397 bytes expected", 196, 397, 4},
-                        Case{"nothing expected", 54, 0, -1}}) {
-    SCOPED_TRACE(c.what);
-    arrivals_ = 0;
-    const int want = reply_len(*rd_frame(1, kLive, c.registers));
-    const QByteArray got = exchange(c.registers, c.expect, want, 2000);
-    EXPECT_EQ(got.size(), want);
-    EXPECT_TRUE(reply_ok(got));
-    std::printf("%s: %d bytes, their arrival signalled %d times\n", c.what, int(got.size()), arrivals_);
-    if (c.most_arrivals >= 0) EXPECT_LE(arrivals_, c.most_arrivals);
-    else EXPECT_GE(arrivals_, 3) << "paced at " << kBaud << " baud, the reply comes in pieces";
+TEST_F(SerialTransportTest, EveryByteOfAPacedReplyComesAndIsTakenWhole) {
+  for (int registers : {54, 196}) {
+    const int want = reply_len(*rd_frame(1, kLive, registers));
+    SCOPED_TRACE(testing::Message() << want << " bytes");
+    const Exchange e = exchange(registers, want);
+    EXPECT_FALSE(e.timed_out) << e.got.size() << " bytes heard of";
+    ASSERT_EQ(e.got.size(), want);
+    EXPECT_TRUE(reply_ok(e.got));
+    std::printf("%d bytes, their arrival signalled %d times\n", int(e.got.size()), e.arrivals);
   }
 }
 
-// A reply shorter than the length expected never reaches the count: it wakes nothing, yet at the
-// time-out it is there to be judged.
-TEST_F(SerialTransportTest, AShortReplyIsStillTakenAtTheTimeOut) {
+// A reply shorter than the length awaited is heard too: by the time-out it is there to be judged.
+TEST_F(SerialTransportTest, AShortReplyIsThereByTheTimeOut) {
   meter().push_fault(fault(sim::Fault::exception, 3));
-  const QByteArray got = exchange(54, 113, 113, 300);
-  EXPECT_EQ(arrivals_, 0);
-  ASSERT_EQ(got.size(), 5);
-  EXPECT_EQ(uint8_t(got[1]), 0x83);
-  EXPECT_TRUE(reply_ok(got));
+  const Exchange e = exchange(54, 5);
+  EXPECT_FALSE(e.timed_out);
+  ASSERT_EQ(e.got.size(), 5);
+  EXPECT_EQ(uint8_t(e.got[1]), 0x83);
+  EXPECT_TRUE(reply_ok(e.got));
 }
 
 }  // namespace
