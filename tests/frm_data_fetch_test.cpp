@@ -246,6 +246,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, RecordFetch,
 class VelmarRecordFetch : public RecordFetch {
  protected:
   void close_during_a_fetch(bool button);
+  // 90 records, the second block's reply 300 ms late; its start register.
+  int slow_second_block() {
+    EXPECT_TRUE(meter().set_records(90, 112));
+    const int block1 = 6 + kBlock112;
+    sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
+    slow.start = block1;
+    meter().push_fault(slow);
+    return block1;
+  }
 };
 
 // A meter with no records: while its one block is read the bar shows an empty bar, not Qt's busy
@@ -366,11 +375,7 @@ TEST_P(VelmarRecordFetch, PortOrConnectionErrorsAreNamed) {
 // The fetch is one operation: a patrol tick, the keep-alive, a reading and another window's read
 // that fall due meanwhile send nothing.
 TEST_P(VelmarRecordFetch, NothingElseEntersAFetch) {
-  ASSERT_TRUE(meter().set_records(90, 112));
-  const int block1 = 6 + kBlock112;
-  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
-  slow.start = block1;
-  meter().push_fault(slow);
+  const int block1 = slow_second_block();
   frm_data& w = window();
   frm_xb& xb = frm_xb::get(w_->model());
   bool tried = false;
@@ -463,11 +468,7 @@ TEST_P(VelmarRecordFetch, RecordingButtons) {
 // "停止" and then "召测数据" inside a block's wait: the press is kept until the stopped fetch has
 // ended at its next block check, then fetches again from page 1.
 TEST_P(VelmarRecordFetch, FetchPressedAfterStopInABlocksWait) {
-  ASSERT_TRUE(meter().set_records(90, 112));
-  const int block1 = 6 + kBlock112;
-  sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
-  slow.start = block1;
-  meter().push_fault(slow);
+  const int block1 = slow_second_block();
   frm_data& w = window();
   bool stopped = false, kept = false;
   during_block(block1, [&] {
