@@ -96,7 +96,8 @@ class PressFixture : public testsupport::MainWindowFixture, public ::testing::Wi
     const auto r = meter().requests();
     return int(std::count_if(r.begin(), r.end(), live));
   }
-  // Runs press `after_ms` into the wait of the next patrol reading, as a user's press lands.
+  // Runs press `after_ms` into the wait of the next live reading (0: as soon as it waits), as a
+  // user's press lands.
   void press_in_reading(int after_ms, std::function<void()> press) {
     auto* once = new QObject(&MeterLink::instance());
     QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, after_ms, press] {
@@ -356,7 +357,7 @@ TEST_P(ManyPresses, EachRunsOnceInTheOrderMade) {
     std::vector<QAbstractButton*> buttons;
     for (Press p : c.presses) buttons.push_back(button(p));
     std::vector<bool> taken;
-    press_in_reading(20, [&] {
+    press_in_reading(0, [&] {
       for (QAbstractButton* b : buttons) {
         b->click();
         taken.push_back(!b->isEnabled());
