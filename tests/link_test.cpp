@@ -360,13 +360,11 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
   sim_->push_fault(fault(sim::Fault::delay, 0, 1, 400));
   TxResult inner;
   bool refused_inside_the_wait = false;
-  QObject context;
-  const auto watch = testsupport::in_wait(&context, [&] {
+  const auto watch = testsupport::in_reply_wait([&] {
     inner = link.TX(0x100, tp_float, 2, fast);
     refused_inside_the_wait = link.in_transaction();
   });
   const TxResult outer = link.TX(kPage, tp_int16, 2, Profile{3000, false, nullptr});
-  QObject::disconnect(watch);
   EXPECT_TRUE(outer.ok);
   EXPECT_EQ(outer.v, (std::vector<double>{0, 3}));
   EXPECT_FALSE(inner.ok);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -77,9 +78,9 @@ class TessraMain : public testsupport::MainWindowFixture {
   Pego& chart() const { return *w_->Pego1; }
   QString status() const { return frm_press::loaded() ? frm_press::loaded()->status() : QString(); }
   // `fn` once, from the wait for the reply to the block at `start`, however slowly the reading
-  // got there; the connection is the caller's to end after the reading.
-  QMetaObject::Connection in_wait_for(int start, std::function<void()> fn) {
-    return testsupport::in_wait(w_.get(), std::move(fn), [start] { return tx_start() == start; });
+  // got there.
+  static std::unique_ptr<QTimer> in_wait_for(int start, std::function<void()> fn) {
+    return testsupport::in_reply_wait(std::move(fn), [start] { return tx_start() == start; });
   }
   std::vector<sim::Request> reads() const {
     std::vector<sim::Request> out;
@@ -327,7 +328,6 @@ TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
     EXPECT_EQ(log(1, 3, 2), "220.50") << "not cleared yet";
   });
   read_once();
-  QObject::disconnect(watch);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(w_->log_row, 1);
   for (int sheet = 1; sheet <= 4; ++sheet) {
@@ -364,7 +364,6 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
     link_free = !MeterWindow::link_busy();
   });
   read_once();
-  QObject::disconnect(watch);
   EXPECT_TRUE(record_taken);
   EXPECT_TRUE(record_given_back);
   EXPECT_TRUE(xb_taken);

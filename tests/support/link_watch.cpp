@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <utility>
 
 #include "link/link.h"
@@ -11,13 +10,15 @@ namespace testsupport {
 
 using meter::MeterLink;
 
-QMetaObject::Connection in_wait(QObject* context, std::function<void()> fn, std::function<bool()> which) {
-  auto pending = std::make_shared<std::function<void()>>(std::move(fn));
-  return QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, context, [context, pending, which] {
-    QTimer::singleShot(0, context, [pending, which] {
-      if (*pending && MeterLink::instance().in_transaction() && which()) std::exchange(*pending, nullptr)();
-    });
+std::unique_ptr<QTimer> in_reply_wait(std::function<void()> fn, std::function<bool()> which) {
+  auto poll = std::make_unique<QTimer>();
+  QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [timer = poll.get(), fn = std::move(fn), which] {
+    if (MeterLink::instance().rx_flag() != meter::rx_wait || !which()) return;
+    timer->stop();
+    fn();
   });
+  poll->start(2);
+  return poll;
 }
 
 WaitingAt::WaitingAt(int ms) {

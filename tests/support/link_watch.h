@@ -2,21 +2,19 @@
 // The link's own events and the meter's request log as a test's clock: a test acts in a wait
 // and judges a time-out at the event it means, however a loaded machine stretches the times
 // between them.
-#include <QMetaObject>
-#include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "sim/meter_sim.h"
 
 namespace testsupport {
 
-// `fn` once, from the first pass of the event loop in the wait of the first transaction from
-// now on for which `which` holds (by then `tx_buf` is its request); the connection is the
-// caller's to end.
-QMetaObject::Connection in_wait(QObject* context, std::function<void()> fn,
-                                std::function<bool()> which = [] { return true; });
+// `fn` once, as soon as the link waits for the reply to a request for which `which` holds
+// (`tx_buf` is that request then). Looked for every few milliseconds until then, or until the
+// timer returned goes.
+std::unique_ptr<QTimer> in_reply_wait(std::function<void()> fn, std::function<bool()> which = [] { return true; });
 
 // Whether the link still waited for a reply when a timer started now fell due. The event loop
 // takes due timers in the order they fell due, however late it runs: a time-out due before it,
