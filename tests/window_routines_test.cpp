@@ -181,6 +181,8 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   EXPECT_EQ(frm_xb::loaded(), &xb);
   EXPECT_TRUE(xb.isVisible());
   EXPECT_FALSE(xb.closing());
+  // A read after them, which also takes the wait for a quiet line that the time-out left due.
+  EXPECT_EQ(testsupport::requests_so_far(meter()).size(), 2u) << "two attempts";
 
   frm_data& data = frm_data::get(w_->model());
   data.show();

@@ -16,9 +16,10 @@ namespace testsupport {
 // timer returned goes.
 std::unique_ptr<QTimer> in_reply_wait(std::function<void()> fn, std::function<bool()> which = [] { return true; });
 
-// Whether the link still waited for a reply when a timer started now fell due. The event loop
-// takes due timers in the order they fell due, however late it runs: a time-out due before it,
-// or an abort that came before, has ended its wait by then.
+// Whether the link still waited for a reply when a timer started now fell due. Started just
+// before a transaction whose reply wait begins at once, it tells whether that wait outlasted
+// `ms`: the event loop takes due timers in the order they fell due, however late it runs, so
+// the link's own time-out due before it, or an abort that came before, has ended the wait.
 class WaitingAt {
  public:
   explicit WaitingAt(int ms);
