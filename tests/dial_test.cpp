@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <functional>
 #include <limits>
 
+#include "tests/support/cost.h"
 #include "widgets/dial/bkcprog.h"
 #include "widgets/dial/bkcprog1.h"
 #include "widgets/dial/dial_math.h"
@@ -654,11 +654,10 @@ TEST_F(DialDrawing, RepaintCompletesOnStoredSettingsWithoutAValue) {
       {"negative Span", "span=-100000\ntickstyle=1\ntickfrequency=-10\n"},
   };
   for (const Case& c : cases) {
-    QElapsedTimer t;
-    t.start();
+    const double cpu0 = testsupport::thread_cpu_ms();  // the cost, not the machine's load
     read(c.doc);
     dial.grab();
-    EXPECT_LT(t.elapsed(), 2000) << c.what;
+    EXPECT_LT(testsupport::thread_cpu_ms() - cpu0, 2000 * testsupport::kCostScale) << c.what;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "widgets/grid/f1book.h"
 
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -18,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+
+#include "tests/support/cost.h"
 
 using namespace meter;
 
@@ -496,8 +497,7 @@ TEST(F1Book, FillingTheLogStaysProportionate) {
     F1Book g;
     g.resize(900, 400);
     g.show();
-    QElapsedTimer t;
-    t.start();
+    const double cpu0 = testsupport::thread_cpu_ms();  // the cost, not the machine's load
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= 27; ++c) g.setCellText(r, c, QString::number(r + c * 0.01, 'f', 2));
       if (r % 1024 == 0) {
@@ -509,20 +509,20 @@ TEST(F1Book, FillingTheLogStaysProportionate) {
     QCoreApplication::processEvents();
     EXPECT_EQ(g.RowCount(), rows);
     EXPECT_EQ(g.book().sheet(1).cells.size(), size_t(rows) * 27);
-    return t.elapsed();
+    return testsupport::thread_cpu_ms() - cpu0;
   };
-  const qint64 eighth = fill(8192);
-  const qint64 full = fill(65536);
+  const double eighth = fill(8192);
+  const double full = fill(65536);
   std::cout << "fill 8192 x 27: " << eighth << " ms, 65536 x 27: " << full << " ms\n";
   EXPECT_LT(full, 24 * eighth + 2000);
 
   // A far cell costs one cell, not the sheet's extent up to it.
   F1Book g;
-  QElapsedTimer t;
-  t.start();
+  const double cpu0 = testsupport::thread_cpu_ms();
   g.setCellText(1000000, 300, "far");
   EXPECT_EQ(g.book().sheet(1).cells.size(), 1u);
   EXPECT_EQ(g.CellText(1000000, 300), "far");
-  std::cout << "far cell: " << t.elapsed() << " ms\n";
-  EXPECT_LT(t.elapsed(), 5000);
+  const double far_ms = testsupport::thread_cpu_ms() - cpu0;
+  std::cout << "far cell: " << far_ms << " ms\n";
+  EXPECT_LT(far_ms, 5000);
 }

@@ -18,11 +18,14 @@
 #include "link/link.h"
 #include "sim/meter_sim.h"
 #include "tests/support/cost.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace meter;
 using testsupport::fault;
+using testsupport::requests_so_far;
 using testsupport::thread_cpu_ms;
+using testsupport::WaitingAt;
 
 namespace {
 
@@ -176,11 +179,11 @@ TEST_P(LinkTest, ThreeTimeOutsFail) {
   EXPECT_TRUE(r.error.isEmpty());
   EXPECT_EQ(link.rx_flag(), rx_none);
   EXPECT_EQ(link.rx_len(), 0);
-  EXPECT_EQ(sim_->requests().size(), 3u);
   EXPECT_GE(ms, 3 * 200);
   EXPECT_LT(ms, 2 * 3 * 200);
   EXPECT_FALSE(link.port_open());
   EXPECT_FALSE(link.in_transaction());
+  EXPECT_EQ(requests_so_far(*sim_).size(), 3u);
 }
 
 TEST_P(LinkTest, PartialReplyAtTheTimeOut) {
@@ -286,15 +289,14 @@ TEST_P(LinkTest, ExtraBytesPerProfile) {
 TEST_P(LinkTest, WriteIsNeverRetried) {
   sim_->push_fault(fault(sim::Fault::silence, 0, 1));
   const Profile p{400, false, nullptr};
-  QElapsedTimer t;
-  t.start();
+  WaitingAt second_interval(2 * 400);  // a second attempt would wait another interval
   const SetResult w = link.TX_set(1, 0, 0, 5, p);
   EXPECT_FALSE(w);
   EXPECT_EQ(w.status, Status::no_reply);
   EXPECT_TRUE(w.error.isEmpty());
-  EXPECT_LT(t.elapsed(), 2 * 400);  // a second attempt would wait another interval
-  EXPECT_EQ(sim_->requests().size(), 1u);
+  EXPECT_FALSE(second_interval.waiting());
   EXPECT_FALSE(link.port_open());
+  EXPECT_EQ(requests_so_far(*sim_).size(), 1u);
 }
 
 TEST_P(LinkTest, ReadWithoutSerialPortNumber) {
@@ -358,7 +360,7 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
   sim_->push_fault(fault(sim::Fault::delay, 0, 1, 400));
   TxResult inner;
   bool refused_inside_the_wait = false;
-  QTimer::singleShot(30, [&] {
+  const auto watch = testsupport::in_reply_wait([&] {
     inner = link.TX(0x100, tp_float, 2, fast);
     refused_inside_the_wait = link.in_transaction();
   });
@@ -372,28 +374,51 @@ TEST_P(LinkTest, SecondTransactionDuringAWaitIsRefused) {
 }
 
 TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
+  constexpr int kInterval = 4000;
   sim_->push_fault(fault(sim::Fault::silence, 0, 3));
-  QTimer::singleShot(50, [&] { link.abort(); });
-  QElapsedTimer t;
-  t.start();
-  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{4000, false, nullptr});
+  // The abort comes once the meter has the request: the wait for its reply is under way.
+  QElapsedTimer since_abort;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    if (sim_->requests().empty()) return;
+    watch.stop();
+    since_abort.start();
+    link.abort();
+  });
+  watch.start(5);
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{kInterval, false, nullptr});
+  const qint64 ms = since_abort.isValid() ? since_abort.elapsed() : -1;
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.status, Status::aborted);
-  EXPECT_LT(t.elapsed(), 4000 / 2) << "the wait ran to its time-out";
-  EXPECT_EQ(sim_->requests().size(), 1u);
+  ASSERT_GE(ms, 0) << "aborted";
+  EXPECT_LT(ms, kInterval / 2) << "the wait ran to its time-out";
   EXPECT_FALSE(link.port_open());
+  EXPECT_EQ(requests_so_far(*sim_).size(), 1u);
 }
 
 // A busy program can take the time-out that ends an attempt and an abort in one pass of the
 // event loop: the abort comes after the wait has ended and before the next attempt begins.
 TEST_P(LinkTest, AbortBetweenTwoAttemptsEndsTheTransaction) {
-  sim_->push_fault(fault(sim::Fault::silence, 0, 3));
-  QTimer::singleShot(50, [] { QThread::msleep(600); });  // the time-out and the abort fall due
-  QTimer::singleShot(400, Qt::PreciseTimer, [&] { link.abort(); });
-  const TxResult r = link.TX(kPage, tp_int16, 2, fast);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.status, Status::aborted);
-  EXPECT_EQ(sim_->requests().size(), 1u) << "no further attempt";
+  // A stall from before the time-out falls due until after the abort does. A loaded machine
+  // may run it only once the time-out is due: then the case is set up again.
+  bool set_up = false;
+  for (int tries = 0; tries < 5 && !set_up; ++tries) {
+    if (tries > 0) use(*sim_, GetParam());
+    sim_->push_fault(fault(sim::Fault::silence, 0, 3));
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(50, [&] {
+      set_up = t.elapsed() < fast.interval_ms;  // the time-out, armed after t began, is not due yet
+      QThread::msleep(600);
+    });
+    QTimer::singleShot(400, Qt::PreciseTimer, [&] { link.abort(); });
+    const TxResult r = link.TX(kPage, tp_int16, 2, fast);
+    if (!set_up) continue;
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, Status::aborted);
+    EXPECT_EQ(requests_so_far(*sim_).size(), 1u) << "no further attempt";
+  }
+  EXPECT_TRUE(set_up) << "the stall never began before the time-out fell due";
 }
 
 TEST_P(LinkTest, WaitingCostsNoProcessor) {
@@ -577,11 +602,12 @@ TEST(NetworkWait, SilentMeterFailsAfterTheInterval) {
     s.push_fault(fault(sim::Fault::silence, 16, 1));
     QElapsedTimer t;
     t.start();
+    WaitingAt twice(2 * 400);
     const SetResult w = MeterLink::instance().lock_set(0, Profile{400, false, nullptr});
     const qint64 ms = t.elapsed();
     EXPECT_EQ(w.status, Status::no_reply);
     EXPECT_GE(ms, 400);
-    EXPECT_LT(ms, 2 * 400);
+    EXPECT_FALSE(twice.waiting()) << "still waiting at twice the interval";
   }
 }
 

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QChart>
-#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "main/frm_main.h"
 #include "main/frm_press.h"
 #include "main/pt_block.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/main_window_fixture.h"
 #include "widgets/chart/pego.h"
 #include "widgets/dialogs/script_seam.h"
@@ -306,7 +306,7 @@ TEST_F(PhaseReading, BlocksInOrderUpToTheFirstFailure) {
   EXPECT_NE(w_->Pego1->PointLabel(59999), "");
 }
 
-// "退出" from a timer while the reading waits on a silent meter: the wait ends at once, the unload
+// "退出" from the run's first wait, on a silent meter: the wait ends at once, the unload
 // runs once, no window is destroyed under the reading and the reading touches nothing afterwards.
 TEST_F(Reading, ExitDuringTheWaitEndsTheRun) {
   struct Case {
@@ -322,20 +322,18 @@ TEST_F(Reading, ExitDuringTheWaitEndsTheRun) {
     QFile::remove(QDir(dir_.path()).filePath("para.vts"));
     meter().push_fault(fault(sim::Fault::silence, c.silent_function, 3));
     QSignalSpy ended(w_.get(), &frm_main::run_ended);
-    QElapsedTimer t;
-    qint64 clicked_ms = 0;
-    QTimer::singleShot(300, w_.get(), [&] {
-      EXPECT_TRUE(MeterLink::instance().in_transaction());
-      clicked_ms = t.elapsed();
+    bool clicked = false;
+    const auto watch = testsupport::in_reply_wait([&] {
+      clicked = true;
       w_->Command1_Click(4);
     });
-    t.start();
+    testsupport::WaitingAt time_out(1000);  // the window's; the attempt's falls due after it
     if (c.single)
       w_->Command1_Click(0);
     else
       w_->Timer2_Timer();
-    // The attempt's 1000 ms time-out still had at least 700 ms to run at the click.
-    EXPECT_LT(t.elapsed() - clicked_ms, 600) << "the wait was abandoned";
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(time_out.waiting()) << "the wait was abandoned";
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(w_->unloading());
     EXPECT_TRUE(QFile::exists(QDir(dir_.path()).filePath("para.vts"))) << "the unload step ran";

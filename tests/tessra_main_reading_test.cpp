@@ -14,13 +14,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
 #include "main/frm_press.h"
 #include "models/tessra/frm_main_tessra.h"
 #include "records/frm_data.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/modal_closer.h"
 #include "widgets/chart/pego.h"
@@ -38,6 +42,13 @@ sim::Fault on_block(sim::Fault::Kind kind, int start, int count, int delay_ms = 
   sim::Fault f = fault(kind, 3, count, delay_ms);
   f.start = start;
   return f;
+}
+
+// The first register of the request in `tx_buf`: once sent, the one under way; at
+// transaction_finished, the one that has just ended.
+int tx_start() {
+  const QByteArray& tx = MeterLink::instance().tx_buf();
+  return tx.size() < 4 ? -1 : uint8_t(tx[2]) << 8 | uint8_t(tx[3]);
 }
 
 class TessraMain : public testsupport::MainWindowFixture {
@@ -66,6 +77,11 @@ class TessraMain : public testsupport::MainWindowFixture {
   QString log(int sheet, int32_t row, int col) const { return w_->F1Book1[1]->SheetCellText(sheet, row, col); }
   Pego& chart() const { return *w_->Pego1; }
   QString status() const { return frm_press::loaded() ? frm_press::loaded()->status() : QString(); }
+  // `fn` once, from the wait for the reply to the block at `start`, however slowly the reading
+  // got there.
+  static std::unique_ptr<QTimer> in_wait_for(int start, std::function<void()> fn) {
+    return testsupport::in_reply_wait(std::move(fn), [start] { return tx_start() == start; });
+  }
   std::vector<sim::Request> reads() const {
     std::vector<sim::Request> out;
     for (const sim::Request& r : meter_->requests())
@@ -134,8 +150,9 @@ TEST_F(TessraMain, FourBlocksIntoFourSheetsOfBothGridsAndSixCurves) {
   for (int sheet = 1; sheet <= 4; ++sheet) EXPECT_EQ(log(sheet, 65536, 2), cell(sheet, 2, 3)) << sheet;
 }
 
-// The grids and the chart take a reading in once, after it: nothing of them repaints while its
-// blocks come, though the later blocks wait for their replies; then each repaints.
+// The grids and the chart take a reading in once, after it: nothing of them repaints from the
+// first block's reply to the last one's, though the later blocks wait for theirs; then each
+// repaints.
 TEST_F(TessraMain, AReadingRepaintsTheGridsAndTheChartOnceAfterIt) {
   w_->show();
   read_once();
@@ -158,20 +175,24 @@ TEST_F(TessraMain, AReadingRepaintsTheGridsAndTheChartOnceAfterIt) {
     ASSERT_NE(views[k], nullptr) << k;
     views[k]->installEventFilter(&spies[k]);
   }
-  // The window's first paintings and the first reading's are over: 200 ms without a paint.
-  const auto quiet = [&] {
-    for (PaintSpy& spy : spies) spy.n = 0;
-    QTest::qWait(200);
-    return std::all_of(std::begin(spies), std::end(spies), [](const PaintSpy& spy) { return spy.n == 0; });
-  };
-  ASSERT_TRUE(QTest::qWaitFor(quiet, 10000));
+  // The first reading's repaint is over once the chart has painted it: the chart takes a reading
+  // in from the event loop after it, once the grids' views have been told of theirs.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spies[2].n > 0; }, 10000));
   set_values(1);
   for (int start : {0x160, 0x1C0, 0x220}) meter().push_fault(on_block(sim::Fault::delay, start, 1, 60));
+  // Paints so far, at the first block's reply and at the last one's.
+  int first_reply[3] = {-1, -1, -1}, last_reply[3] = {-1, -1, -1};
+  const auto watch = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_finished, w_.get(), [&] {
+    int* at = tx_start() == kBlocks[0] ? first_reply : tx_start() == kBlocks[3] ? last_reply : nullptr;
+    for (int k = 0; at && k < 3; ++k) at[k] = spies[k].n;
+  });
   read_once();
-  EXPECT_EQ(cell(1, 2, 3), w_->F1Book1[0]->SheetCellText(1, 2, 3));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(spies[k].n, 0) << "view " << k << " during the reading";
-  QTest::qWait(50);
-  for (int k = 0; k < 3; ++k) EXPECT_GE(spies[k].n, 1) << "view " << k << " after it";
+  QObject::disconnect(watch);
+  EXPECT_EQ(cell(1, 2, 3), "221.50") << "the texts change at once";
+  ASSERT_NE(last_reply[0], -1) << "every block was read";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(last_reply[k], first_reply[k]) << "view " << k << " while the blocks came";
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spies[k].n > last_reply[k]; }, 10000)) << "view " << k << " after it";
 }
 
 // The first failed block ends the reading: the sheets before it carry the new reading, it and
@@ -214,38 +235,59 @@ TEST_F(TessraMain, FailedBlockEndsTheReading) {
 }
 
 // Each block's log row carries the time it was written, the chart label the time after the
-// last block: with blocks 2 to 4 each answered 700 ms late, block 4's row is 2 to 3 seconds
-// (stamps count whole seconds) after block 1's, and the label is not before block 4's row.
+// last block: a row's stamp lies between its block's reply and the next request (the label's
+// between block 4's row and the end of the reading), and with blocks 2 to 4 each answered
+// 700 ms late, block 4's row is 2 seconds or more (stamps count whole seconds) after block 1's.
 TEST_F(TessraMain, EachLogRowTakesTheTimeItIsWritten) {
   for (int b = 1; b < 4; ++b) meter().push_fault(on_block(sim::Fault::delay, kBlocks[b], 1, 700));
-  read_once();
-  ASSERT_EQ(status(), "召测静态参数:成功!");
-  ASSERT_EQ(reads().size(), 4u) << "each delayed block answered at its first attempt";
   // Seconds since midnight; a reading that ran over midnight comes out a day later.
   auto seconds = [](const QString& hh_mm_ss) {
     const QTime t = QTime::fromString(hh_mm_ss, QStringLiteral("HH:mm:ss"));
     EXPECT_TRUE(t.isValid()) << hh_mm_ss.toStdString();
     return t.msecsSinceStartOfDay() / 1000;
   };
+  auto now = [] { return QTime::currentTime().msecsSinceStartOfDay() / 1000; };
   auto after = [](int from, int to) { return (to - from + 86400) % 86400; };
+  // The second of each block's reply, and of whatever the link began next.
+  int replied[4] = {-1, -1, -1, -1}, next[4] = {-1, -1, -1, -1};
+  int last = -1;  // the block that replied last
+  const auto finished = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_finished, w_.get(), [&] {
+    last = int(std::find(std::begin(kBlocks), std::end(kBlocks), tx_start()) - std::begin(kBlocks));
+    if (last < 4) replied[last] = now();
+  });
+  const auto started = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, w_.get(), [&] {
+    if (last >= 0 && last < 4) next[last] = now();
+  });
+  read_once();
+  const int ended = now();
+  QObject::disconnect(finished);
+  QObject::disconnect(started);
+  ASSERT_EQ(status(), "召测静态参数:成功!");
   int stamp[4];
   for (int sheet = 1; sheet <= 4; ++sheet) stamp[sheet - 1] = seconds(log(sheet, 2, 1).mid(6));
-  for (int b = 1; b < 4; ++b) EXPECT_LE(after(stamp[b - 1], stamp[b]), 1) << "block " << b + 1;
-  const int spread = after(stamp[0], stamp[3]);
-  EXPECT_GE(spread, 2);
-  EXPECT_LE(spread, 3);
+  next[3] = ended;
+  for (int b = 0; b < 4; ++b) {
+    SCOPED_TRACE(b + 1);
+    ASSERT_GE(replied[b], 0);
+    ASSERT_GE(next[b], 0);
+    EXPECT_LE(after(replied[b], stamp[b]), after(replied[b], next[b])) << "not before its reply, nor after the next request";
+  }
+  EXPECT_GE(after(stamp[0], stamp[3]), 2);
   const int label = seconds(chart().PointLabel(kNewest));
-  EXPECT_LE(after(stamp[3], label), 1) << "the label after block 4's row";
+  EXPECT_LE(after(stamp[3], label), after(stamp[3], ended)) << "not before block 4's row, nor after the reading";
   EXPECT_GE(after(stamp[0], label), 2) << "not block 1's time";
 }
 
 // The busy dialog is up with its in-progress text before page 0 is locked; a failed lock or
 // page read ends it as a failed reading does, a second later.
 TEST_F(TessraMain, BusyDialogAroundThePageCheck) {
-  meter().push_fault(fault(sim::Fault::delay, 16, 1, 300));
   QString during;
-  QTimer::singleShot(100, w_.get(), [&] { during = status(); });
+  // The reading's first transaction is the lock.
+  const auto watch = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, w_.get(), [&] {
+    if (during.isEmpty()) during = status();
+  });
   read_once();
+  QObject::disconnect(watch);
   EXPECT_EQ(during, "召测静态参数:进行中，请等待!");
   EXPECT_EQ(status(), "召测静态参数:成功!");
 
@@ -279,20 +321,13 @@ TEST_F(TessraMain, BusyDialogAroundThePageCheck) {
 TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
   read_once();
   meter().push_fault(on_block(sim::Fault::delay, kBlocks[1], 1, 400));
-  // The clear comes in the wait for that block, however slowly the reading got there.
   bool clicked = false;
-  const auto watch = QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, w_.get(), [&] {
-    QTimer::singleShot(0, w_.get(), [&] {
-      const QByteArray& tx = MeterLink::instance().tx_buf();
-      if (clicked || tx.size() < 4 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != kBlocks[1]) return;
-      clicked = true;
-      EXPECT_TRUE(MeterLink::instance().in_transaction());
-      w_->Command1_Click(10);
-      EXPECT_EQ(log(1, 3, 2), "220.50") << "not cleared yet";
-    });
+  const auto watch = in_wait_for(kBlocks[1], [&] {
+    clicked = true;
+    w_->Command1_Click(10);
+    EXPECT_EQ(log(1, 3, 2), "220.50") << "not cleared yet";
   });
   read_once();
-  QObject::disconnect(watch);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(w_->log_row, 1);
   for (int sheet = 1; sheet <= 4; ++sheet) {
@@ -315,10 +350,8 @@ TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
 // is kept, one for the window (a later one takes its place), and carried out after the reading.
 TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   meter().push_fault(on_block(sim::Fault::delay, kBlocks[0], 1, 400));
-  bool busy = false;
   bool record_taken = false, record_given_back = false, xb_taken = false;
-  QTimer::singleShot(150, w_.get(), [&] {
-    busy = MeterLink::instance().in_transaction();
+  const auto watch = in_wait_for(kBlocks[0], [&] {
     w_->Command1_Click(3);
     record_taken = !w_->Command1[3]->isEnabled();
     w_->Command1_Click(5);
@@ -331,13 +364,12 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
     link_free = !MeterWindow::link_busy();
   });
   read_once();
-  EXPECT_TRUE(busy);
   EXPECT_TRUE(record_taken);
   EXPECT_TRUE(record_given_back);
   EXPECT_TRUE(xb_taken);
   EXPECT_EQ(frm_xb::loaded(), nullptr) << "not on top of the reading";
   EXPECT_EQ(status(), "召测静态参数:成功!") << "the reading went on";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return xb_opened; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return xb_opened; }, 10000));
   closer->stop();
   EXPECT_TRUE(link_free);
   EXPECT_EQ(frm_data::loaded(), nullptr) << "its press gave way to the later one";

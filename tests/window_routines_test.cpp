@@ -1,7 +1,6 @@
 // The record, harmonics and settings windows' transaction routines and their base, against the
 // simulated meter over its pty and over TCP: frames on the wire, the settings window's values and
 // failure count with its question, closes that arrive while a routine waits.
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -13,6 +12,7 @@
 #include "link/frames.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/main_window_fixture.h"
 #include "widgets/dialogs/script_seam.h"
 
@@ -172,36 +172,35 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   frm_xb& xb = frm_xb::get(w_->model());
   xb.show();
   meter().push_fault(fault(sim::Fault::silence, 3, 1));
-  QTimer::singleShot(200, &xb, [&] { EXPECT_FALSE(xb.close()); });
+  bool refused = false;
+  auto watch = testsupport::in_reply_wait([&] { refused = !xb.close(); });
   TxResult r;
   EXPECT_TRUE(xb.run_operation([&] { r = xb.TX(0x100, tp_float, 2); }));
+  EXPECT_TRUE(refused);
   EXPECT_EQ(r.v, std::vector<double>{12.5}) << "the second attempt answered";
   EXPECT_EQ(frm_xb::loaded(), &xb);
   EXPECT_TRUE(xb.isVisible());
   EXPECT_FALSE(xb.closing());
+  // A read after them, which also takes the wait for a quiet line that the time-out left due.
+  EXPECT_EQ(testsupport::requests_so_far(meter()).size(), 2u) << "two attempts";
 
   frm_data& data = frm_data::get(w_->model());
   data.show();
   const QPointer<frm_data> alive(&data);
+  meter().clear_requests();
   meter().push_fault(fault(sim::Fault::silence, 3, 3));
-  size_t sent_at_close = 0;
-  QTimer::singleShot(200, &data, [&] {
-    sent_at_close = meter().requests().size();
-    data.close();
-  });
+  watch = testsupport::in_reply_wait([&] { data.close(); });
   bool loaded_after_wait = false;
-  QElapsedTimer t;
-  t.start();
+  testsupport::WaitingAt time_out(3000);  // the record window's; the attempt's falls due after it
   EXPECT_TRUE(data.run_operation([&] {
     r = data.TX(0x100, tp_float, 2);
     loaded_after_wait = alive && frm_data::loaded() == &data && data.closing();
   }));
-  EXPECT_LT(t.elapsed(), 2000) << "the wait was abandoned";
+  EXPECT_FALSE(time_out.waiting()) << "the wait was abandoned";
   EXPECT_FALSE(r.ok);
-  QTest::qWait(100);
-  EXPECT_EQ(meter().requests().size(), sent_at_close) << "no further attempt";
   EXPECT_TRUE(loaded_after_wait);
-  EXPECT_EQ(frm_data::loaded(), nullptr) << "closed once the routine returned";
+  EXPECT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 5000)) << "closed once the routine returned";
+  EXPECT_EQ(testsupport::requests_so_far(meter()).size(), 1u) << "no further attempt";
 }
 
 TEST_P(WindowRoutines, OneWindowsOperationAtATime) {
