@@ -199,7 +199,8 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   EXPECT_FALSE(time_out.waiting()) << "the wait was abandoned";
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(loaded_after_wait);
-  EXPECT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 5000)) << "closed once the routine returned";
+  EXPECT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 5000))
+      << "closed once the routine returned";
   EXPECT_EQ(testsupport::requests_so_far(meter()).size(), 1u) << "no further attempt";
 }
 
