@@ -270,7 +270,8 @@ TEST_F(TessraMain, EachLogRowTakesTheTimeItIsWritten) {
     SCOPED_TRACE(b + 1);
     ASSERT_GE(replied[b], 0);
     ASSERT_GE(next[b], 0);
-    EXPECT_LE(after(replied[b], stamp[b]), after(replied[b], next[b])) << "not before its reply, nor after the next request";
+    EXPECT_LE(after(replied[b], stamp[b]), after(replied[b], next[b]))
+        << "not before its reply, nor after the next request";
   }
   EXPECT_GE(after(stamp[0], stamp[3]), 2);
   const int label = seconds(chart().PointLabel(kNewest));

@@ -189,7 +189,8 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   const QPointer<frm_data> alive(&data);
   meter().clear_requests();
   meter().push_fault(fault(sim::Fault::silence, 3, 3));
-  watch = testsupport::in_reply_wait([&] { data.close(); });
+  // Once the meter has the request: the silence is its, and no late reply follows the close.
+  watch = testsupport::in_reply_wait([&] { data.close(); }, [&] { return !meter().requests().empty(); });
   bool loaded_after_wait = false;
   testsupport::WaitingAt time_out(3000);  // the record window's; the attempt's falls due after it
   EXPECT_TRUE(data.run_operation([&] {
@@ -199,7 +200,8 @@ TEST_P(WindowRoutines, CloseDuringAWait) {
   EXPECT_FALSE(time_out.waiting()) << "the wait was abandoned";
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(loaded_after_wait);
-  EXPECT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 5000)) << "closed once the routine returned";
+  EXPECT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 5000))
+      << "closed once the routine returned";
   EXPECT_EQ(testsupport::requests_so_far(meter()).size(), 1u) << "no further attempt";
 }
 

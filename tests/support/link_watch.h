@@ -33,7 +33,8 @@ class WaitingAt {
 
 // What the meter has had so far, its faults cleared. It logs each request as it takes it, in
 // order: once it has answered a read sent now (of `marker`, two registers), every earlier
-// request is in its log. That read is left out.
+// request is in its log. That read is left out. A request still on its way when the faults
+// are cleared would be answered, and its late reply taken for the read's.
 std::vector<sim::Request> requests_so_far(sim::MeterSim& s, int marker = 0x1000);
 
 }  // namespace testsupport
