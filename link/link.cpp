@@ -79,6 +79,7 @@ class MeterLink::Impl {
   int bound_ms = 0;             // ... and the whole wait at the most
   bool timed_out = false;       // an attempt of this transaction ended by its time-out
   int late_want = 0;            // length of a reply that may still come late; 0 when none
+  bool late_abandoned = false;  // ... to a wait that was abandoned, not one that timed out
   Status stopped = Status::ok;  // abort or a broken channel: no further attempts
   QString stop_error;
 };
@@ -136,7 +137,9 @@ int MeterLink::Impl::budget(Transport* t, int interval) {
 // Waits until no byte has come for a span and drops what came: a late reply to an attempt
 // that timed out would pass for the reply to the next request when both have its length.
 void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
-  const int span = t->quiet_span(interval, late_want);
+  // An abandoned attempt's reply may come as late as its own wait allowed; a timed-out one's
+  // is overdue already.
+  const int span = late_abandoned ? t->reply_wait(interval, 0, late_want) : t->quiet_span(interval, late_want);
   qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
   idle_ms = span;
   bound_ms = std::min(kBoundFactor * span, budget(t, interval));
@@ -225,7 +228,11 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
     r.status = status_of(q.rx_flag_);
   }
   r.reply = q.rx_buf_;
-  if (timed_out) late_want = want;
+  // A reply that timed out or whose wait was abandoned may still come.
+  if (timed_out || stopped == Status::aborted) {
+    late_want = want;
+    late_abandoned = stopped == Status::aborted;
+  }
   timer.stop();
   active = nullptr;
   phase = Phase::idle;

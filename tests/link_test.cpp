@@ -794,6 +794,32 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
   EXPECT_EQ(s.requests()[2].start, kB);
 }
 
+// An abandoned wait leaves its reply on its way, as a time-out does: the next transaction waits
+// for a quiet line before it sends, so that reply is not taken for its own.
+TEST_P(LateReply, AbortedReadsReplyIsNotTheNextOnes) {
+  sim::MeterSim& s = Meter::at(19200);
+  use(s, GetParam(), 19200);
+  MeterLink& link = MeterLink::instance();
+  constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
+  for (int k = 0; k < kCount; ++k) {
+    s.set_reg(kA + k, uint16_t(0xA000 + k));
+    s.set_reg(kB + k, uint16_t(0xB000 + k));
+  }
+  const Profile p{1000, false, nullptr};
+  s.push_fault(fault(sim::Fault::delay, 3, 1, 300));
+  QTimer watch;  // the abort comes once the meter has the request
+  QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+    if (s.requests().empty()) return;
+    watch.stop();
+    link.abort();
+  });
+  watch.start(5);
+  EXPECT_EQ(link.TX2(1, kA, kCount, p).status, Status::aborted);
+  const SetResult b = link.TX2(1, kB, kCount, p);
+  ASSERT_TRUE(b);
+  for (int k = 0; k < kCount; ++k) EXPECT_EQ(uint16_t(*get_int(b.reply, k, 3)), 0xB000 + k) << k;
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LateReply, ::testing::Values(LinkMode::serial, LinkMode::network),
                          [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
 
