@@ -13,6 +13,7 @@
 #include "records/frm_data.h"
 #include "settings/alarm_table.h"
 #include "settings/value_boxes.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/modal_closer.h"
 #include "tests/support/settings_window_fixture.h"
 
@@ -131,7 +132,7 @@ TEST_P(SettingsWindow, MainWindowOpensItOnlyWhenTheLinkIsFree) {
   sim::Fault slow = fault(sim::Fault::delay, 3, 1, 300);
   meter().push_fault(slow);
   bool opened = true, taken = false;
-  QTimer::singleShot(100, &data, [&] {
+  const auto press = testsupport::in_reply_wait([&] {
     w_->CurtButton2->click();
     opened = frm_qt::loaded() != nullptr;
     taken = !w_->CurtButton2->isEnabled();

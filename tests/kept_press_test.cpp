@@ -97,13 +97,18 @@ class PressFixture : public testsupport::MainWindowFixture, public ::testing::Wi
     return int(std::count_if(r.begin(), r.end(), live));
   }
   // Runs press `after_ms` into the wait of the next live reading (0: as soon as it waits), as a
-  // user's press lands.
+  // user's press lands; a machine too slow to press before that reading ended tries the next.
   void press_in_reading(int after_ms, std::function<void()> press) {
     auto* once = new QObject(&MeterLink::instance());
-    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, after_ms, press] {
+    QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [this, once, after_ms, press] {
       if (!live_tx()) return;
       once->deleteLater();
-      QTimer::singleShot(after_ms, press);
+      QTimer::singleShot(after_ms, &watch_, [this, after_ms, press] {
+        if (MeterLink::instance().rx_flag() == rx_wait && live_tx())
+          press();
+        else
+          press_in_reading(after_ms, press);
+      });
     });
   }
   // Since the last clear: the operation's requests (all but live reads) come in one run, with no
