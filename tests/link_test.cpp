@@ -755,18 +755,25 @@ TEST_F(KeptPort, QuietLineWaitAtTheKeptRate) {
 
 // A reply that comes after its attempt timed out must not pass for the reply to the next
 // request of the same length: the next transaction waits for a quiet line first.
-class LateReply : public ::testing::TestWithParam<LinkMode> {};
+class LateReply : public ::testing::TestWithParam<LinkMode> {
+ protected:
+  static constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
+  // The meter at 19200 baud, its registers from A holding A000 hex on and from B B000 hex on.
+  sim::MeterSim& meter_with_a_and_b() {
+    sim::MeterSim& s = Meter::at(19200);
+    use(s, GetParam(), 19200);
+    for (int k = 0; k < kCount; ++k) {
+      s.set_reg(kA + k, uint16_t(0xA000 + k));
+      s.set_reg(kB + k, uint16_t(0xB000 + k));
+    }
+    return s;
+  }
+};
 
 TEST_P(LateReply, NextBlockGetsItsOwnValues) {
   const bool serial = GetParam() == LinkMode::serial;
-  sim::MeterSim& s = Meter::at(19200);
-  use(s, GetParam(), 19200);
+  sim::MeterSim& s = meter_with_a_and_b();
   MeterLink& link = MeterLink::instance();
-  constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
-  for (int k = 0; k < kCount; ++k) {
-    s.set_reg(kA + k, uint16_t(0xA000 + k));
-    s.set_reg(kB + k, uint16_t(0xB000 + k));
-  }
   // Long enough that a busy machine's delays stay well inside half an interval.
   constexpr int kInterval = 1000;
   const Profile p{kInterval, false, nullptr};
@@ -797,14 +804,8 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
 // An abandoned wait leaves its reply on its way, as a time-out does: the next transaction waits
 // for a quiet line before it sends, so that reply is not taken for its own.
 TEST_P(LateReply, AbortedReadsReplyIsNotTheNextOnes) {
-  sim::MeterSim& s = Meter::at(19200);
-  use(s, GetParam(), 19200);
+  sim::MeterSim& s = meter_with_a_and_b();
   MeterLink& link = MeterLink::instance();
-  constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
-  for (int k = 0; k < kCount; ++k) {
-    s.set_reg(kA + k, uint16_t(0xA000 + k));
-    s.set_reg(kB + k, uint16_t(0xB000 + k));
-  }
   const Profile p{1000, false, nullptr};
   s.push_fault(fault(sim::Fault::delay, 3, 1, 300));
   QTimer watch;  // the abort comes once the meter has the request
