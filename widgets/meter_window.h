@@ -64,8 +64,6 @@ class MeterWindow : public QWidget {
   // run button (`run_button`) during the window's own run is turned away, a second run inside
   // the first; once that run has been stopped (run_stopped) it is kept like any other.
   bool take_press(QAbstractButton* button, std::function<void()> again, bool run_button);
-  // This window's own operation is under way (not a patrol tick or the keep-alive).
-  bool own_operation() const;
   bool routine_running() const { return routines_ > 0; }
   // The window is going: a routine touches it no more once its wait has returned.
   bool closing() const { return closing_; }
@@ -89,6 +87,8 @@ class MeterWindow : public QWidget {
  private:
   class Routine;
   SetResult settle(SetResult r) const;
+  // This window's own operation is under way (not a patrol tick or the keep-alive).
+  bool own_operation() const;
   void close_after_routine();
 
   const Model& model_;
