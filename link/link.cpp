@@ -51,18 +51,39 @@ class MeterLink::Impl {
   bool keeping = false;              // the transaction under way is the keeper's read
   bool close_after = false;          // ... and its port is closed when it ends
 
+  bool open_for_late = false;  // the port is left open only to see an abandoned reply's rest come
+  void close_serial();
+
  private:
   enum class Phase { idle, quiet, reply };
+
+  // A reply that may still come: to an attempt that timed out (overdue already: the next
+  // request waits for a quiet line) or to one whose wait was abandoned (it may come as late as
+  // that wait allowed: the next request waits until it has come whole or that time is over).
+  struct Late {
+    Transport* t = nullptr;  // null: none
+    bool abandoned = false;
+    int want = 0;            // timed out: the reply's length
+    int rest = 0;            // abandoned: its bytes still to come
+    qint64 until = 0;        // ... when its wait would have ended, on `clock`
+    qint64 bound = 0;        // ... paced: the end of that wait's bound
+    int idle = 0;            // ... paced: how long that wait ran on after a byte
+  };
 
   QString ready(Transport*& t, bool keeper_write);
   int budget(Transport* t, int interval);
   void wait_quiet(Transport* t, int interval);
+  void wait_late(Transport* t);
+  void leave_late(Transport* t);
+  void count_late(Transport* t, qsizetype bytes);
+  void late_over();
   void attempt(Transport* t, const QByteArray& request, int interval);
   void arm(Transport* t, Phase p, int ms);
   void wait();
   void extend();
   void on_arrived(Transport* t);
   void on_timeout();
+  void failed(Transport* t, const QString& why);
   void stop(Status why, const QString& description);
   void end_wait();
   void end_attempt(int16_t flag);
@@ -78,24 +99,29 @@ class MeterLink::Impl {
   int idle_ms = 0;              // network reply, and quiet line: the span without a byte that ends it
   int bound_ms = 0;             // ... and the whole wait at the most
   bool timed_out = false;       // an attempt of this transaction ended by its time-out
-  int late_want = 0;            // length of a reply that may still come late; 0 when none
-  bool late_abandoned = false;  // ... to a wait that was abandoned, not one that timed out
+  bool left_late = false;       // ... or was abandoned in its reply wait
   Status stopped = Status::ok;  // abort or a broken channel: no further attempts
   QString stop_error;
+  Late late;
+  QElapsedTimer clock;          // the late reply's times
+  QTimer late_timer;            // its time is over while no transaction waits for it
 };
 
 MeterLink::Impl::Impl(MeterLink& link) : q(link) {
-  timer.setSingleShot(true);
-  timer.setTimerType(Qt::PreciseTimer);
+  clock.start();
+  for (QTimer* each : {&timer, &late_timer}) {
+    each->setSingleShot(true);
+    each->setTimerType(Qt::PreciseTimer);
+  }
   QObject::connect(&timer, &QTimer::timeout, &q, [this] { on_timeout(); });
+  QObject::connect(&late_timer, &QTimer::timeout, &q, [this] { late_over(); });
   for (Transport* t : {static_cast<Transport*>(&serial), static_cast<Transport*>(&net)}) {
     QObject::connect(t, &Transport::arrived, &q, [this, t] { on_arrived(t); });
-    QObject::connect(t, &Transport::line_error, &q, [this, t] {
+    QObject::connect(t, &Transport::line_error, &q, [this, t](const QString& why) {
       if (t == active && phase == Phase::reply) end_attempt(rx_bad);
+      else failed(t, why);
     });
-    QObject::connect(t, &Transport::lost, &q, [this, t](const QString& why) {
-      if (t == active) stop(Status::error, why);
-    });
+    QObject::connect(t, &Transport::lost, &q, [this, t](const QString& why) { failed(t, why); });
   }
   QObject::connect(&net, &NetTransport::connected, &q, &MeterLink::net_connected);
   QObject::connect(&net, &NetTransport::closed, &q, &MeterLink::net_closed);
@@ -137,9 +163,7 @@ int MeterLink::Impl::budget(Transport* t, int interval) {
 // Waits until no byte has come for a span and drops what came: a late reply to an attempt
 // that timed out would pass for the reply to the next request when both have its length.
 void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
-  // An abandoned attempt's reply may come as late as its own wait allowed; a timed-out one's
-  // is overdue already.
-  const int span = late_abandoned ? t->reply_wait(interval, 0, late_want) : t->quiet_span(interval, late_want);
+  const int span = t->quiet_span(interval, late.want);
   qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
   idle_ms = span;
   bound_ms = std::min(kBoundFactor * span, budget(t, interval));
@@ -147,7 +171,73 @@ void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
   wait();
   t->discard();
   // A line that the transaction's bound cut off is not quiet: the next one waits again.
-  if (stopped == Status::ok && budget(t, interval) > 0) late_want = 0;
+  if (stopped == Status::ok && budget(t, interval) > 0) late = {};
+}
+
+// An abandoned attempt's reply: what is still to come of it is dropped as it comes, until it
+// has come whole or its own wait would have ended. Its time is not this transaction's.
+void MeterLink::Impl::wait_late(Transport* t) {
+  const qint64 left = late.until - clock.elapsed();
+  if (left > 0) {
+    qCDebug(lc_frames).noquote() << "waiting for" << late.rest << "bytes of an abandoned reply, at most" << left << "ms";
+    arm(t, Phase::quiet, int(std::min<qint64>(left, INT32_MAX)));
+    wait();
+  }
+  t->discard();
+  if (stopped == Status::ok) late_over();  // an abort here leaves it as it is
+}
+
+// At an abort in a reply wait: how much of the reply is still to come and until when.
+void MeterLink::Impl::leave_late(Transport* t) {
+  const qint64 now = clock.elapsed();
+  late = {};
+  late.t = t;
+  late.abandoned = true;
+  late.rest = want - int(std::min<qsizetype>(t->take().size(), want));  // what came is dropped
+  late.until = now + std::max(0, timer.remainingTime());
+  late.bound = now - since.elapsed() + bound_ms;
+  late.idle = t->paced() ? idle_ms : 0;
+  left_late = true;
+  late_timer.start(int(std::min<qint64>(late.until - now, INT32_MAX)));
+}
+
+// Bytes of an abandoned reply came; over a paced channel its wait would have run on.
+void MeterLink::Impl::count_late(Transport* t, qsizetype bytes) {
+  late.rest -= int(std::min<qsizetype>(bytes, late.rest));
+  if (late.rest == 0) return late_over();
+  const qint64 now = clock.elapsed();
+  if (late.idle > 0) late.until = std::min(now + late.idle, late.bound);
+  const int left = int(std::clamp<qint64>(late.until - now, 0, INT32_MAX));
+  if (t == active) timer.start(left);
+  else late_timer.start(left);
+}
+
+// Nothing more of the abandoned reply is awaited; a wait for it under way ends.
+void MeterLink::Impl::late_over() {
+  if (!late.abandoned) return;
+  late = {};
+  late_timer.stop();
+  if (active && phase == Phase::quiet) end_wait();
+  if (open_for_late && !q.waiting_) serial.close();
+  open_for_late = false;
+}
+
+// Where no hold or keeper wants the serial port any more; left open while an abandoned reply
+// may still come over it (closed, a real adapter never shows what came meanwhile).
+void MeterLink::Impl::close_serial() {
+  if (late.abandoned && late.t == &serial && serial.is_open()) {
+    open_for_late = true;
+    return;
+  }
+  open_for_late = false;
+  serial.close();
+}
+
+// The channel failed outside a reply wait that takes it: a wait on it ends with its
+// description; an open port that no wait uses is closed at once, so nothing polls a dead one.
+void MeterLink::Impl::failed(Transport* t, const QString& why) {
+  if (t == active) stop(Status::error, why);
+  else t->abandon();
 }
 
 // A paced reply's wait runs on while bytes come, within the transaction's bound.
@@ -194,6 +284,8 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   want = reply_len(request);
   check_all = p.check_all;
   timed_out = false;
+  left_late = false;
+  open_for_late = false;  // the port is this transaction's now
   first_wait.invalidate();
   stopped = Status::ok;
   stop_error.clear();
@@ -202,6 +294,7 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   keeping = keeper_call && read;
 
   SetResult r;
+  Transport* last = nullptr;  // of the last attempt that waited
   for (int k = 0; k < attempts && !r.ok; ++k) {
     q.rx_buf_.clear();
     Transport* t = nullptr;
@@ -209,7 +302,9 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
     if (!err.isEmpty()) {
       stop(Status::error, err);
     } else {
-      if (late_want > 0) wait_quiet(t, p.interval_ms);
+      if (late.t && late.t != t) late = {};  // it comes over the other channel
+      if (late.abandoned) wait_late(t);
+      else if (late.t) wait_quiet(t, p.interval_ms);
       if (stopped == Status::ok && budget(t, p.interval_ms) == 0) {
         // Past the bound nothing more is sent: the line never fell quiet, or the attempts so
         // far have used the time up.
@@ -221,23 +316,25 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
     }
     if (stopped != Status::ok) {
       r = {false, stop_error, stopped};
-      t->abandon();
+      if (stopped == Status::error && t) t->abandon();
       break;
     }
     r.ok = q.rx_flag_ == rx_ok;
     r.status = status_of(q.rx_flag_);
+    last = t;
   }
   r.reply = q.rx_buf_;
-  // A reply that timed out or whose wait was abandoned may still come.
-  if (timed_out || stopped == Status::aborted) {
-    late_want = want;
-    late_abandoned = stopped == Status::aborted;
+  // A reply that timed out may still come; an abandoned one was left at the abort.
+  if (timed_out && !left_late) {
+    late = {};
+    late.t = last;
+    late.want = want;
   }
   timer.stop();
   active = nullptr;
   phase = Phase::idle;
   q.rx_len_ = 0;
-  if (!hold && (!keeping || close_after)) serial.close();
+  if (!hold && (!keeping || close_after)) close_serial();
   keeping = false;
   close_after = false;
   q.waiting_ = false;
@@ -255,7 +352,8 @@ void MeterLink::Impl::on_arrived(Transport* t) {
   if (t != active || phase == Phase::quiet) {  // no reply is awaited: the bytes are stale
     const QByteArray stale = t->take();
     qCDebug(lc_frames).noquote() << "dropped" << hex(stale);
-    if (t == active) extend();  // the line is not quiet yet
+    if (late.abandoned && late.t == t) count_late(t, stale.size());
+    else if (t == active) extend();  // the line is not quiet yet
     return;
   }
   if (t->available() < want) {
@@ -296,6 +394,7 @@ void MeterLink::Impl::stop(Status why, const QString& description) {
   stopped = why;
   stop_error = description;
   qCDebug(lc_frames).noquote() << "stopped:" << description;
+  if (why == Status::aborted && phase == Phase::reply && active) leave_late(active);
   if (phase == Phase::reply && q.rx_flag_ == rx_wait) q.rx_flag_ = rx_none;
   end_wait();
 }
@@ -432,12 +531,14 @@ void MeterLink::end_operation(QObject* owner) {
 
 void MeterLink::set_hold_port(bool hold) {
   d_->hold = hold;
-  if (!hold && !waiting_) d_->serial.close();
+  if (hold) d_->open_for_late = false;  // the port is the holder's now
+  else if (!waiting_) d_->close_serial();
 }
 
 QString MeterLink::open_held_port() {
   if (waiting_) return link_error::busy;
   d_->serial.close();
+  d_->open_for_late = false;
   const QString err = d_->ready_serial(com_set[1], com_set[2]);
   d_->hold = err.isEmpty();
   return err;
@@ -454,7 +555,7 @@ void MeterLink::set_up_kept_port() {
 void MeterLink::close_kept_port() {
   if (d_->hold) return;
   if (waiting_) d_->close_after = true;
-  else d_->serial.close();
+  else d_->close_serial();
 }
 
 }  // namespace meter

@@ -20,10 +20,16 @@ SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
   // that chunk. The longest reply (3365 bytes) stays far below, and input is taken as it comes.
   port_.setReadBufferSize(kReadBuffer);
   connect(&port_, &QSerialPort::readyRead, this, &Transport::arrived);
-  connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-    if (e == QSerialPort::ReadError) emit line_error();
-    else if (e == QSerialPort::ResourceError) emit lost(port_.errorString());
-  });
+  connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::on_error);
+}
+
+// A pulled adapter's descriptor reports a read error at every turn of the event loop, or the
+// port gives up on it: the link ends a wait on it or closes the port at once.
+void SerialTransport::on_error(QSerialPort::SerialPortError e) {
+  if (e == QSerialPort::NoError || closing_ || !port_.isOpen()) return;
+  failure_ = port_.errorString();
+  if (e == QSerialPort::ReadError) emit line_error(failure_);
+  else emit lost(failure_);
 }
 
 void SerialTransport::configure(const QString& device, int baud) {
@@ -37,6 +43,7 @@ void SerialTransport::configure(const QString& device, int baud) {
 
 QString SerialTransport::prepare() {
   if (port_.isOpen()) return {};
+  failure_.clear();
   if (baud_ <= 0 || !port_.setBaudRate(baud_)) return QStringLiteral("无效的波特率");
   if (!port_.open(QIODevice::ReadWrite)) {
     const QString why = port_.errorString();
@@ -48,11 +55,14 @@ QString SerialTransport::prepare() {
 }
 
 void SerialTransport::discard() {
+  if (!port_.isOpen()) return;
   port_.clear(QSerialPort::Input);
-  port_.readAll();
+  if (port_.isOpen()) port_.readAll();
 }
 
+// The port may have failed and been closed since it was made ready.
 QString SerialTransport::send(const QByteArray& frame) {
+  if (!port_.isOpen()) return failure_.isEmpty() ? port_.errorString() : failure_;
   if (port_.write(frame) != frame.size()) return port_.errorString();
   port_.flush();
   return {};
@@ -60,7 +70,7 @@ QString SerialTransport::send(const QByteArray& frame) {
 
 qint64 SerialTransport::available() const { return port_.bytesAvailable(); }
 
-QByteArray SerialTransport::take() { return port_.readAll(); }
+QByteArray SerialTransport::take() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
 
 // Time that bytes take on the line at the rate the port was set up with for this attempt (the
 // keeper's reads run at its set-up, whatever the baud combo says now), 10 bits a byte.
@@ -79,7 +89,10 @@ int SerialTransport::quiet_span(int interval_ms, int late) const {
 }
 
 void SerialTransport::close() {
-  if (port_.isOpen()) port_.close();
+  if (!port_.isOpen() || closing_) return;
+  closing_ = true;
+  port_.close();
+  closing_ = false;
 }
 
 QString SerialTransport::wire_settings() const {

@@ -33,8 +33,11 @@ class SerialTransport : public Transport {
 
  private:
   int wire_ms(int bytes) const;
+  void on_error(QSerialPort::SerialPortError e);
 
   QSerialPort port_;
+  bool closing_ = false;  // the port reports errors of its own close: they change nothing
+  QString failure_;       // why the port was closed under a send, or empty
   QString device_;
   int baud_ = 9600;  // the rate the port runs at, or opens with next
   int opens_ = 0;

@@ -35,13 +35,15 @@ class Transport : public QObject {
   virtual bool takes_whole() const = 0;
   // Part of a reply pending at the time-out is a bad reply; else the attempt had none.
   virtual bool part_is_bad() const = 0;
-  // The transaction was stopped (abort, broken channel, failed send).
+  // The channel failed (it broke, a send failed): nothing is to come over it.
   virtual void abandon() = 0;
 
  signals:
   void arrived();                        // more input is pending
-  void line_error();                     // input spoiled on the line: the reply is bad
-  void lost(const QString& description); // the channel broke during use
+  // Input spoiled on the line: a reply awaited is bad. Outside a reply wait the port is
+  // failing: it is closed, as on `lost`.
+  void line_error(const QString& description);
+  void lost(const QString& description); // the channel broke
 };
 
 }  // namespace meter

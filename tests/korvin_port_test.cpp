@@ -305,7 +305,8 @@ TEST_F(KorvinRecordPort, FetchHoldsThePortToItsEnd) {
   during_block([&] { rec_->Command1[3]->click(); });
   rec_->Command1[0]->click();
   ASSERT_TRUE(QTest::qWaitFor([] { return frm_data::loaded() == nullptr; }, 3000));
-  EXPECT_FALSE(link().port_open());
+  // Open only until the abandoned block's reply has come.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !link().port_open(); }, 3000));
   EXPECT_TRUE(boxes().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -392,7 +393,8 @@ TEST_P(LinkTest, AbortEndsTheWaitAtOnce) {
   EXPECT_EQ(r.status, Status::aborted);
   ASSERT_GE(ms, 0) << "aborted";
   EXPECT_LT(ms, kInterval / 2) << "the wait ran to its time-out";
-  EXPECT_FALSE(link.port_open());
+  // The port stays open to see the abandoned reply come, no longer than its wait would have run.
+  if (serial()) EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 4 * kInterval));
   EXPECT_EQ(requests_so_far(*sim_).size(), 1u);
 }
 
@@ -823,6 +825,138 @@ TEST_P(LateReply, AbortedReadsReplyIsNotTheNextOnes) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, LateReply, ::testing::Values(LinkMode::serial, LinkMode::network),
                          [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+
+// An abandoned wait (its window closed) leaves its reply on its way: the next request goes out
+// once that reply has come whole or the abandoned wait's own time is over, and no later.
+class AbandonedReply : public ::testing::TestWithParam<LinkMode> {
+ protected:
+  static constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
+  static constexpr int kBaud = 9600;
+  static constexpr int kLong = 1680;  // 3365 bytes, 3.5 s at 9600 baud
+  void SetUp() override {
+    s_ = &Meter::at(kBaud);
+    use(*s_, GetParam(), kBaud);
+    for (int k = 0; k < kCount; ++k) {
+      s_->set_reg(kA + k, uint16_t(0xA000 + k));
+      s_->set_reg(kB + k, uint16_t(0xB000 + k));
+    }
+  }
+  bool serial() const { return GetParam() == LinkMode::serial; }
+  static int wire_ms(int bytes) { return bytes * 10 * 1000 / kBaud; }
+  // A read of `cnt` registers at `start` whose wait is abandoned `ms` after it began.
+  void abandon_read(int start, int cnt, int interval, int ms) {
+    const auto watch = testsupport::in_reply_wait(
+        [ms] { QTimer::singleShot(ms, Qt::PreciseTimer, [] { MeterLink::instance().abort(); }); });
+    EXPECT_EQ(link.TX2(1, start, cnt, Profile{interval}).status, Status::aborted);
+  }
+  void expect_b(const SetResult& r) {
+    ASSERT_TRUE(r) << r.error.toStdString();
+    for (int k = 0; k < kCount; ++k) ASSERT_EQ(uint16_t(*get_int(r.reply, k, 3)), 0xB000 + k) << k;
+  }
+  MeterLink& link = MeterLink::instance();
+  sim::MeterSim* s_ = nullptr;
+};
+
+// Its reply comes later than the next read's interval would allow, within its own.
+TEST_P(AbandonedReply, LaterThanTheNextIntervalIsNotTheNextOnes) {
+  s_->push_fault(fault(sim::Fault::delay, 3, 1, 2000));
+  abandon_read(kA, kCount, 3000, 100);
+  expect_b(link.TX2(1, kB, kCount, Profile{1000}));
+  EXPECT_EQ(s_->requests().size(), 2u);
+}
+
+// A long reply abandoned a second into its wire time: the next request follows its last byte,
+// whether it starts at once or a while after the abort.
+TEST_P(AbandonedReply, NextRequestFollowsTheLastByte) {
+  for (int later : {0, 1000}) {
+    SCOPED_TRACE(later);
+    s_->clear_requests();
+    abandon_read(6, kLong, 3000, 1000);
+    if (later > 0) settle(later);
+    ASSERT_TRUE(link.TX(kPage, tp_int16, 2, Profile{1000}).ok);
+    const std::vector<sim::Request> r = s_->requests();
+    ASSERT_EQ(r.size(), 2u);
+    const qint64 after_last_byte = r[1].t_ms - r[0].t_ms - wire_ms(rd_reply_len(kLong));
+    EXPECT_GT(after_last_byte, -100) << "sent while the late reply came";
+    EXPECT_LT(after_last_byte, 1000);
+  }
+}
+
+// A meter that never answers: once the abandoned wait's own time is over, nothing is waited for.
+TEST_P(AbandonedReply, NothingToWaitForOnceItsTimeIsOver) {
+  s_->push_fault(fault(sim::Fault::silence, 3));
+  constexpr int kInterval = 1000;
+  abandon_read(6, kLong, kInterval, 0);
+  // Serial: its interval after the wire time from its send; network: its interval, no byte came.
+  settle((serial() ? kInterval + wire_ms(8 + rd_reply_len(kLong)) : kInterval) + 500);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(link.TX(kPage, tp_int16, 2, Profile{kInterval}).ok);
+  EXPECT_LT(t.elapsed(), kInterval * 8 / 10);
+}
+
+// The next read aborted while it waits for the late reply sends nothing and leaves that
+// reply's figures as they were: the read after it still waits for it.
+TEST_P(AbandonedReply, AbortBeforeAnythingWasSentKeepsWhatWasLeft) {
+  s_->push_fault(fault(sim::Fault::delay, 3, 1, 2000));
+  abandon_read(kA, kCount, 3000, 0);
+  QTimer::singleShot(200, Qt::PreciseTimer, [&] { link.abort(); });
+  EXPECT_EQ(link.TX(kPage, tp_int16, 2, Profile{1000}).status, Status::aborted);
+  EXPECT_EQ(s_->requests().size(), 1u);
+  expect_b(link.TX2(1, kB, kCount, Profile{1000}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, AbandonedReply, ::testing::Values(LinkMode::serial, LinkMode::network),
+                         [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
+
+// An adapter pulled while its port stays open between transactions (the keeper's, or a held
+// one): the port is closed at once, so nothing polls the dead descriptor; the next read ends
+// with the port's description, and with the adapter back at its path a read reads.
+TEST(PulledAdapter, PortOpenBetweenTransactions) {
+  QTemporaryDir dir;
+  sim::Options o = testsupport::sim_options();
+  o.tcp_port = -1;
+  o.link_path = dir.filePath("ttyPulled");
+  MeterLink& link = MeterLink::instance();
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "held");
+    auto meter = std::make_unique<sim::MeterSim>(o);
+    ASSERT_TRUE(meter->start());
+    use(*meter, LinkMode::serial);
+    QObject keeper;
+    const Profile p{1000, false, kept ? &keeper : nullptr};
+    if (kept) {
+      link.set_port_keeper(&keeper);
+      link.set_up_kept_port();
+    } else {
+      link.set_hold_port(true);
+    }
+    ASSERT_TRUE(link.TX(kPage, tp_int16, 2, p).ok);
+    ASSERT_TRUE(link.port_open());
+
+    meter.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 5000)) << "left open on a dead descriptor";
+    const double cpu0 = thread_cpu_ms();
+    QElapsedTimer t;
+    t.start();
+    settle(1000);
+    EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
+
+    const TxResult gone = link.TX(kPage, tp_int16, 2, p);
+    EXPECT_EQ(gone.status, Status::error);
+    EXPECT_FALSE(gone.error.isEmpty());
+    EXPECT_NE(gone.error, link_error::no_port);
+
+    meter = std::make_unique<sim::MeterSim>(o);
+    ASSERT_TRUE(meter->start());
+    const TxResult back = link.TX(kPage, tp_int16, 2, p);
+    EXPECT_TRUE(back.ok) << back.error.toStdString();
+
+    link.set_port_keeper(nullptr);
+    link.set_hold_port(false);
+    link.close_kept_port();
+  }
+}
 
 TEST(OperationGuard, OneOwnerAtATime) {
   MeterLink& link = MeterLink::instance();
