@@ -191,9 +191,12 @@ void MeterLink::Impl::wait_late(Transport* t) {
 void MeterLink::Impl::leave_late(Transport* t) {
   const qint64 now = clock.elapsed();
   late = {};
+  late_timer.stop();
+  const int rest = want - int(std::min<qsizetype>(t->take().size(), want));  // what came is dropped
+  if (rest == 0) return;
   late.t = t;
   late.abandoned = true;
-  late.rest = want - int(std::min<qsizetype>(t->take().size(), want));  // what came is dropped
+  late.rest = rest;
   late.until = now + std::max(0, timer.remainingTime());
   late.bound = now - since.elapsed() + bound_ms;
   late.idle = t->paced() ? idle_ms : 0;

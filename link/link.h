@@ -75,9 +75,12 @@ class MeterLink : public QObject {
   // and reply at the baud rate the port runs at (the keeper's reads: its set-up). Network:
   // after the interval without a byte; the whole transaction, retries included, ends at most
   // ten intervals after its first wait began. After a transaction in which an attempt timed
-  // out or was aborted, the next one first waits for a quiet line, so that a late reply is not
-  // taken for its own; over the network a line not quiet by the bound ends it as no reply,
-  // nothing sent.
+  // out, the next one first waits for a quiet line, so that a late reply is not taken for its
+  // own; over the network a line not quiet by the bound ends it as no reply, nothing sent.
+  // After an attempt whose wait was aborted, the next one first drops that reply as it comes,
+  // until it has come whole or the aborted wait's own time is over (the serial port stays open
+  // meanwhile). A port error that no reply wait takes closes the port: the next transaction
+  // opens it afresh.
   // Read cnt registers from addr (1..255; even for 32-bit types).
   TxResult TX(int32_t addr, uint8_t tp, int cnt, const Profile& p = Profile{});
   // Block read of cnt registers (up to 1680) from start (negative: +65536).
