@@ -958,6 +958,35 @@ TEST(PulledAdapter, PortOpenBetweenTransactions) {
   }
 }
 
+// Pulled while the keeper's read waits for its reply: the read fails, and its port, kept open
+// after a failed read too, is closed rather than polled.
+TEST(PulledAdapter, DuringAReplyWait) {
+  QTemporaryDir dir;
+  sim::Options o = testsupport::sim_options();
+  o.tcp_port = -1;
+  o.link_path = dir.filePath("ttyPulled");
+  auto meter = std::make_unique<sim::MeterSim>(o);
+  ASSERT_TRUE(meter->start());
+  use(*meter, LinkMode::serial);
+  MeterLink& link = MeterLink::instance();
+  QObject keeper;
+  link.set_port_keeper(&keeper);
+  link.set_up_kept_port();
+  meter->push_fault(fault(sim::Fault::delay, 3, 1, 3000));
+  const auto pull = testsupport::in_reply_wait([&] { meter.reset(); });
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{5000, false, &keeper});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.status, Status::no_reply) << "waited out its time-out";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 5000)) << "left open on a dead descriptor";
+  const double cpu0 = thread_cpu_ms();
+  QElapsedTimer t;
+  t.start();
+  settle(1000);
+  EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
+  link.set_port_keeper(nullptr);
+  link.close_kept_port();
+}
+
 TEST(OperationGuard, OneOwnerAtATime) {
   MeterLink& link = MeterLink::instance();
   QObject a, b;
