@@ -35,9 +35,11 @@ ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), ro
     if (index >= 0 && !edit_field(row_.kind)) read_.reset();  // an entry replaces the words read
     show_start();
   });
-  // The user's choice, even of the entry shown, is what the list row writes.
+  // The user's choice, even of the entry shown, is what the list row writes. A pick of the entry
+  // shown changes no index, and Qt puts its text back with the cursor at the end.
   connect(this, &QComboBox::activated, this, [this] {
     if (!edit_field(row_.kind)) read_.reset();
+    show_start();
   });
 }
 

@@ -2,7 +2,9 @@
 // write, the identity line, the alarm and parameter rows, the math-item rule, failures and the
 // closing texts; frames from the simulator's log. The full read and failed reads run over velmar
 // and tessra, a row per program; tessra's own cases are in tessra_settings_read_test.cpp.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
@@ -171,6 +173,59 @@ TEST_P(ProgramSettingsRead, FailedReadsShowZeroAndAreCounted) {
   EXPECT_EQ(box(r.list_row).currentIndex(), 0) << "a failed read is the value 0";
   for (const auto& [row, text] : r.shown) EXPECT_EQ(box(row).currentText(), text) << "the read went on";
   EXPECT_EQ(boxes(), std::vector<QString>{r.closing});
+}
+
+// Picks entry `index` from the box's list as the user does: the list opened, a click on the
+// entry. Returns once the list has gone and the event loop has run.
+void pick(ValueBox& b, int index) {
+  b.showPopup();
+  QAbstractItemView& list = *b.view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.window()));
+  const QRect entry = list.visualRect(b.model()->index(index, 0));
+  QTest::mouseMove(list.viewport(), entry.center());
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isVisible(); }, 2000));
+  QCoreApplication::processEvents();
+}
+
+// The index of the first character the line edit displays, after a paint.
+int first_shown(QLineEdit& edit) {
+  edit.repaint();
+  return edit.cursorPositionAt(edit.contentsRect().topLeft() + QPoint(1, edit.height() / 2));
+}
+
+// A pick of the entry the box already shows leaves its text at its start, as a read does: a list
+// row whose entry the read selected, and an edit field with a list whose entry the user picked.
+TEST_P(ProgramSettingsRead, PickOfTheEntryShownShowsItsStart) {
+  struct Pick {
+    int row, entry;
+    bool wide = false;  // wider than its box: its start is out of view unless shown
+  };
+  struct Picks {
+    sim::Model model;
+    int reg, held;  // the list row's value in the meter
+    std::vector<Pick> picks;
+  };
+  const Picks rows[] = {
+      {sim::Model::velmar, 204, 1, {{42, 1}, {16, 1}}},  // "合格不合格模式", "三相三线，二元件"
+      {sim::Model::tessra, 112, 1, {{36, 1, true}}},     // "1(第一相电压波峰系数) "
+  };
+  const Picks& r = row_of(rows);
+  meter().set_long(r.reg, r.held);
+  read();
+  ASSERT_EQ(boxes(), std::vector<QString>{"成功!"});
+  for (const Pick& p : r.picks) {
+    SCOPED_TRACE(p.row);
+    QLineEdit& edit = *box(p.row).lineEdit();
+    for (int k = 0; k < 2; ++k) {  // the second pick is of the entry shown
+      ASSERT_NO_FATAL_FAILURE(pick(box(p.row), p.entry));
+      ASSERT_EQ(box(p.row).currentIndex(), p.entry);
+      EXPECT_EQ(edit.text(), box(p.row).itemText(p.entry));
+      if (p.wide) EXPECT_GT(edit.fontMetrics().horizontalAdvance(edit.text()), edit.width());
+      EXPECT_EQ(edit.cursorPosition(), 0) << k;
+      EXPECT_EQ(first_shown(edit), 0) << k;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramSettingsRead,

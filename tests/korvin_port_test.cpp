@@ -1,23 +1,31 @@
 // korvin_modbus's one serial port against the simulated korvin meter's pty: the main window keeps
 // it open through an operation and closes it at each closing point; the record window holds it
-// through a fetch and reports its export errors. Asserted on the link (open state, opens) and
-// on the wire.
+// through a fetch and reports its export errors; a port left open between transactions whose
+// adapter is pulled. Asserted on the link (open state, opens) and on the wire.
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
 #include "main/frm_press.h"
 #include "records/frm_data.h"
+#include "settings/frm_qt.h"
+#include "tests/support/cost.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/record_wire.h"
 #include "tests/support/qstring_print.h"
+#include "widgets/curt_button.h"
 #include "widgets/grid/f1book.h"
 
 using namespace meter;
@@ -347,6 +355,125 @@ TEST_F(KorvinRecordPort, CancelledExportDuringAFetch) {
   EXPECT_EQ(opens(), 2) << "held up to the cancel; the last block opens it again";
   EXPECT_FALSE(link().port_open());
   EXPECT_EQ(rec_->F1Book1->RowCount(), 40);
+}
+
+// The adapter pulled while the port stays open between transactions: the simulator's pty goes,
+// and comes back at the same path.
+class KorvinPulledPort : public KorvinPort {
+ protected:
+  sim::Options options() const override {
+    sim::Options o = KorvinPort::options();
+    o.tcp_port = -1;
+    o.link_path = tty_dir_.filePath("ttyPulled");
+    return o;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(tty_dir_.isValid());
+    KorvinPort::SetUp();
+    if (HasFatalFailure()) return;
+    seam_ = under_box_ = new UnderBox;
+    set_msg(std::unique_ptr<MsgSeam>(under_box_));
+  }
+  void TearDown() override {
+    if (frm_qt* w = frm_qt::loaded()) w->close();
+    KorvinPort::TearDown();
+  }
+
+  void pull() { meter().stop(); }
+  void plug_back() {
+    QString error;
+    ASSERT_TRUE(meter().start(&error)) << error.toStdString();
+  }
+  // What a port at the simulator's path says while nothing is there.
+  QString open_error() const {
+    QSerialPort probe(meter_->link_path());
+    EXPECT_FALSE(probe.open(QIODevice::ReadWrite));
+    return probe.errorString();
+  }
+  // The GUI thread's processor time over `ms` of its event loop, as a share of the time passed.
+  static double cost_share(int ms) {
+    const double cpu0 = testsupport::thread_cpu_ms();
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (testsupport::thread_cpu_ms() - cpu0) / double(t.elapsed());
+  }
+  static constexpr double kIdle = 0.05 * testsupport::kCostScale;
+
+  // The script seam, which runs `step` once inside the first box that shows `text`, while that
+  // box is open.
+  struct UnderBox : ScriptSeam {
+    QString text;
+    std::function<void()> step;
+    void ok(QWidget* parent, const QString& shown, const QString& title) override {
+      ScriptSeam::ok(parent, shown, title);
+      if (step && shown == text) std::exchange(step, nullptr)();
+    }
+  };
+  UnderBox* under_box_ = nullptr;
+  QTemporaryDir tty_dir_;
+};
+
+// Pulled right after a patrol's reading, while the kept port waits for the next tick: the port
+// is closed and the program idles; that tick's reading fails with the port's description, and a
+// later one reads from the meter back at its path.
+TEST_F(KorvinPulledPort, KeptPortInAPatrolsDelay) {
+  w_->Check1->setChecked(true);
+  w_->Text3->setText("2");
+  w_->Command1_Click(0);
+  ASSERT_TRUE(readings_reach(2));
+  ASSERT_TRUE(link().port_open()) << "kept";
+
+  pull();
+  const size_t done = after_.size();
+  const double share = cost_share(1000);
+  EXPECT_LT(share, kIdle) << "the processor share while the port waits for the tick";
+  EXPECT_FALSE(link().port_open()) << "left open on a dead descriptor";
+
+  const int row = w_->log_row;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after_.size() > done && !link().in_transaction(); }, 5000));
+  EXPECT_EQ(w_->log_row, row) << "the reading failed";
+  EXPECT_EQ(frm_press::get().status(), "召测静态参数:失败!\n" + open_error());
+
+  plug_back();
+  ASSERT_TRUE(readings_reach(row + 1));
+  EXPECT_TRUE(link().port_open());
+}
+
+// Pulled while the settings read's closing box is open, the port held until the box closes:
+// the port is closed and the program idles under the box; the next "召测" ends with the port's
+// description, and with the meter back at its path it reads.
+TEST_F(KorvinPulledPort, HeldPortUnderABox) {
+  frm_qt& qt = frm_qt::load(w_->model());
+  qt.show();
+  bool held = false, open_after = true;
+  double share = 1;
+  under_box_->text = "成功!";
+  under_box_->step = [&] {
+    held = link().port_open();
+    pull();
+    share = cost_share(1000);
+    open_after = link().port_open();
+  };
+  qt.CurtButton1[0]->click();
+  ASSERT_EQ(boxes(), std::vector<QString>{"成功!"});
+  EXPECT_TRUE(held) << "held under the box";
+  EXPECT_LT(share, kIdle) << "the processor share while the box is open";
+  EXPECT_FALSE(open_after) << "left open on a dead descriptor";
+  EXPECT_FALSE(link().port_open());
+
+  mark();
+  qt.CurtButton1[0]->click();
+  EXPECT_EQ(boxes(), std::vector<QString>{open_error()});
+  EXPECT_TRUE(meter().requests().empty());
+
+  plug_back();
+  mark();
+  qt.CurtButton1[0]->click();
+  EXPECT_EQ(boxes(), std::vector<QString>{"成功!"});
+  EXPECT_FALSE(link().port_open());
 }
 
 }  // namespace
