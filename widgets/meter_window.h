@@ -56,7 +56,7 @@ class MeterWindow : public QWidget {
   // windows are kept off the link meanwhile. Refused (body not run, false) while the link is busy.
   bool run_operation(const std::function<void()>& body);
   // The patrol tick and the keep-alive: body as an operation of this window, skipped while the
-  // link is busy or a press is kept (the press goes first).
+  // link is busy or a kept press could be carried out (the press goes first).
   bool run_background(const std::function<void()>& body);
   // A press of a button that starts a transaction: true to go on now. While a patrol tick, the
   // keep-alive or an operation holds the link, or earlier presses wait, the press is kept and
