@@ -44,6 +44,16 @@ void KeptPresses::drop(const QWidget* window, const QAbstractButton* button) {
   }
 }
 
+void KeptPresses::set_enabled(QAbstractButton* button, bool enabled) {
+  bool kept = false;
+  for (Press& p : presses_) {
+    if (p.button != button) continue;
+    p.enabled = enabled;
+    kept = true;
+  }
+  if (!kept) button->setEnabled(enabled);
+}
+
 bool KeptPresses::pending() const {
   return std::any_of(presses_.begin(), presses_.end(), [this](const Press& p) { return ready(p); });
 }
@@ -52,7 +62,7 @@ bool KeptPresses::ready(const Press& p) const {
   return p.window && std::find(running_.begin(), running_.end(), p.window) == running_.end();
 }
 
-// Once no other press of its button is kept, the button gets back the state it had before.
+// Once no other press of its button is kept, the button gets the state its window gives it.
 void KeptPresses::release(const Press& p) {
   if (!p.button) return;
   for (const Press& other : presses_)

@@ -24,6 +24,9 @@ class KeptPresses : public QObject {
   void keep(QWidget* window, QAbstractButton* button, std::function<void()> again);
   // The window's kept presses are dropped (the window goes), or only those on `button` (it went off).
   void drop(const QWidget* window, const QAbstractButton* button = nullptr);
+  // The state its window gives `button`: now, or, while a press of it is kept, when the last
+  // one leaves (runs or is dropped).
+  void set_enabled(QAbstractButton* button, bool enabled);
   // A kept press could be carried out now.
   bool pending() const;
   // True once for the press now being carried out, when it asks again whether it may go on:
@@ -35,7 +38,7 @@ class KeptPresses : public QObject {
     QPointer<QWidget> window;
     QPointer<QAbstractButton> button;
     std::function<void()> again;
-    bool enabled;  // the button's state before it was kept, which it gets back when the press leaves
+    bool enabled;  // the state its window gives the button, which it gets when the press leaves
   };
 
   explicit KeptPresses(QObject* parent);
