@@ -504,6 +504,34 @@ TEST_P(RecordWindowPresses, TwoKeptInOneReplyWaitRunInTheOrderMade) {
   }
 }
 
+// The fetch pressed while the window's own recording write waits for its late reply: no run of
+// the window is under way, so the fetch is kept and follows the write.
+TEST_P(RecordWindowPresses, FetchPressedDuringTheWindowsOwnRecordingWrite) {
+  sim::Fault late = fault(sim::Fault::delay, 16, 1, 400);
+  late.start = 92;
+  meter().push_fault(late);
+  bool kept = false;
+  const auto in_wait = testsupport::in_reply_wait(
+      [&] {
+        button(fetch)->click();
+        kept = !button(fetch)->isEnabled();
+      },
+      [] {
+        const QByteArray& tx = MeterLink::instance().tx_buf();
+        return tx.size() >= 4 && tx[1] == 16 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == 92;
+      });
+  meter().clear_requests();
+  button(start_recording)->click();
+  EXPECT_TRUE(kept) << "kept, its button off, while the write waits";
+  std::vector<std::string> want = wire_of(start_recording);
+  for (const std::string& s : wire_of(fetch)) want.push_back(s);
+  EXPECT_EQ(wire_when_done(want), want);
+  EXPECT_TRUE(box("召测数据：10"));
+  EXPECT_TRUE(button(fetch)->isEnabled());
+  EXPECT_EQ(button(fetch)->text(), "召测数据");
+  expect_no_other_box();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RecordWindowPresses, ::testing::Values(sim::Model::velmar), testsupport::model_param_name);
 
 INSTANTIATE_TEST_SUITE_P(Models, ManyPresses, ::testing::Values(sim::Model::velmar, sim::Model::korvin),
