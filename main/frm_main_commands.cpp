@@ -15,6 +15,7 @@
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/msg_seam.h"
 #include "widgets/grid/f1book.h"
+#include "widgets/kept_presses.h"
 
 namespace meter {
 
@@ -23,6 +24,7 @@ namespace {
 const QString kRead = QStringLiteral("召测数据");
 const QString kStop = QStringLiteral("停止");
 constexpr double kMaxDelay = 65;  // seconds; the timer takes at most 65535 ms
+// Locked and unlocked through KeptPresses: a kept one takes the state when its press leaves.
 constexpr int kPatrolLocked[] = {1, 4, 2, 3, 5};
 
 }  // namespace
@@ -127,7 +129,7 @@ void frm_main::patrol_start() {
     Timer2->setInterval(round32(d * 1000 + 1).value_or(1));
     Check1->setEnabled(false);
     Command1[0]->setText(kStop);
-    for (int i : kPatrolLocked) Command1[i]->setEnabled(false);
+    for (int i : kPatrolLocked) KeptPresses::instance().set_enabled(Command1[i], false);
     const bool passed = page_check();
     if (passed)
       set_up_port();  // korvin: the first tick opens the port so set up
@@ -142,7 +144,7 @@ void frm_main::patrol_stop() {
   run_stopped();
   Timer2->stop();
   Command1[0]->setText(kRead);
-  for (int i : kPatrolLocked) Command1[i]->setEnabled(true);
+  for (int i : kPatrolLocked) KeptPresses::instance().set_enabled(Command1[i], true);
   Check1->setEnabled(true);
   close_port();
 }

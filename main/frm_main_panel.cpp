@@ -73,7 +73,7 @@ int frm_main::port_position() const {
 void frm_main::set_reading_buttons(bool enabled) {
   for (int i : {0, 3, 5}) {
     if (!enabled) KeptPresses::instance().drop(this, Command1[i]);  // it cannot run without a connection
-    Command1[i]->setEnabled(enabled);
+    KeptPresses::instance().set_enabled(Command1[i], enabled);
   }
 }
 

@@ -52,8 +52,9 @@ void frm_data::export_failed(const QString& description) {
 }
 
 // The write is an operation of its own, kept like any press while the link is busy; its box
-// opens inside it, so no kept press runs under the box. During this window's own fetch it is
-// not sent, and the box says so rather than that the meter refused it.
+// opens inside it, so no kept press runs under the box. It is no run: the fetch pressed
+// meanwhile follows it. During this window's own fetch it is not sent, and the box says so
+// rather than that the meter refused it.
 void frm_data::Command3_Click(int index) {
   const QString caption = Command3[index]->text();
   if (fetching_) {
@@ -61,7 +62,7 @@ void frm_data::Command3_Click(int index) {
     return;
   }
   if (!take_press(Command3[index], [this, index] { Command3_Click(index); }, false)) return;
-  run_operation([&] {
+  run_command([&] {
     const SetResult written = TX_set(1, 0, kRecCtl, index);
     if (!written && !closing()) msg_ok(this, fail_text(caption + QStringLiteral(",失败！"), written));
   });

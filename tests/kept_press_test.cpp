@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
 #include "tests/support/cost.h"
+#include "tests/support/link_watch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/record_wire.h"
 #include "widgets/curt_button.h"
 #include "widgets/kept_presses.h"
 
@@ -434,6 +437,102 @@ TEST_P(ManyPresses, EachRunsOnceInTheOrderMade) {
           << b;
   }
 }
+
+// Two presses of velmar's record window, the meter at full speed: each is carried out once, in
+// the order made, whatever held the link when it was made, and its button comes back.
+class RecordWindowPresses : public PressFixture {
+ protected:
+  enum Press { stop_recording, start_recording, clear_recording, fetch };  // a recording press: its index
+
+  sim::Options options() const override { return testsupport::sim_options(GetParam()); }
+
+  QAbstractButton* button(Press p) { return p == fetch ? records().Command1[0] : records().Command3[p]; }
+  // What the press puts on the wire: its write to `rec_ctl`, or the fetch of the ten records.
+  static std::vector<std::string> wire_of(Press p) {
+    if (p == fetch) return {"page 1", "info", "page 1", "info", "block 6 1680"};
+    return {"write 92 " + std::to_string(int(p))};
+  }
+  std::vector<std::string> wire() { return testsupport::record_wire(meter()); }
+  // The link free with nothing kept, once `want` has had time to go out; the wire as it is then.
+  std::vector<std::string> wire_when_done(const std::vector<std::string>& want) {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !MeterWindow::link_busy() && !KeptPresses::instance().pending() && wire().size() >= want.size(); },
+        10000)) << "as many requests as wanted";
+    return wire();
+  }
+  // No box but the fetch's closing one.
+  void expect_no_other_box() {
+    for (const auto& a : seam_->asked()) EXPECT_TRUE(a.text.startsWith("召测数据：10")) << a.text.toStdString();
+  }
+};
+
+// Both pressed inside the reply wait of a single reading.
+TEST_P(RecordWindowPresses, TwoKeptInOneReplyWaitRunInTheOrderMade) {
+  const std::vector<Press> cases[] = {
+      {start_recording, clear_recording},
+      {start_recording, fetch},
+      {fetch, stop_recording},
+  };
+  w_->Check1->setChecked(false);
+  for (const std::vector<Press>& presses : cases) {
+    SCOPED_TRACE(wire_of(presses[0])[0] + ", then " + wire_of(presses[1])[0]);
+    ASSERT_TRUE(meter().set_records(10, 112));  // "清零" clears them
+    seam_->clear();
+    meter().clear_requests();
+    sim::Fault late = fault(sim::Fault::delay, 3, 1, 400);
+    late.start = kLive;
+    meter().push_fault(late);
+    std::vector<bool> taken;
+    const auto in_wait = testsupport::in_reply_wait(
+        [&] {
+          for (Press p : presses) {
+            button(p)->click();
+            taken.push_back(!button(p)->isEnabled());
+          }
+        },
+        live_tx);
+    w_->Command1_Click(0);
+    EXPECT_EQ(taken, std::vector<bool>(presses.size(), true)) << "each kept, its button off";
+    std::vector<std::string> want = {"page 0", "block 0 2", "block 256 54"};
+    for (Press p : presses) {
+      const std::vector<std::string> its = wire_of(p);
+      want.insert(want.end(), its.begin(), its.end());
+    }
+    EXPECT_EQ(wire_when_done(want), want);
+    for (Press p : presses) EXPECT_TRUE(button(p)->isEnabled());
+    expect_no_other_box();
+  }
+}
+
+// The fetch pressed while the window's own recording write waits for its late reply: no run of
+// the window is under way, so the fetch is kept and follows the write.
+TEST_P(RecordWindowPresses, FetchPressedDuringTheWindowsOwnRecordingWrite) {
+  sim::Fault late = fault(sim::Fault::delay, 16, 1, 400);
+  late.start = 92;
+  meter().push_fault(late);
+  bool kept = false;
+  const auto in_wait = testsupport::in_reply_wait(
+      [&] {
+        button(fetch)->click();
+        kept = !button(fetch)->isEnabled();
+      },
+      [] {
+        const QByteArray& tx = MeterLink::instance().tx_buf();
+        return tx.size() >= 4 && tx[1] == 16 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == 92;
+      });
+  meter().clear_requests();
+  button(start_recording)->click();
+  EXPECT_TRUE(kept) << "kept, its button off, while the write waits";
+  std::vector<std::string> want = wire_of(start_recording);
+  for (const std::string& s : wire_of(fetch)) want.push_back(s);
+  EXPECT_EQ(wire_when_done(want), want);
+  EXPECT_TRUE(box("召测数据：10"));
+  EXPECT_TRUE(button(fetch)->isEnabled());
+  EXPECT_EQ(button(fetch)->text(), "召测数据");
+  expect_no_other_box();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RecordWindowPresses, ::testing::Values(sim::Model::velmar), testsupport::model_param_name);
 
 INSTANTIATE_TEST_SUITE_P(Models, ManyPresses, ::testing::Values(sim::Model::velmar, sim::Model::korvin),
                          testsupport::model_param_name);

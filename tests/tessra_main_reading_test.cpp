@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
+#include <QLineEdit>
 #include <QGraphicsView>
 #include <QStackedWidget>
 #include <QLineSeries>
@@ -17,7 +18,9 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
@@ -347,33 +350,40 @@ TEST_F(TessraMain, ClearWaitsForTheReadingAndEmptiesEverySheet) {
   }
 }
 
-// The modal record and harmonics windows are not opened on top of a waiting reading: the press
-// is kept, one for the window (a later one takes its place), and carried out after the reading.
+// The modal record and harmonics windows are not opened on top of a waiting reading: both presses
+// are kept, their buttons off, and carried out after the reading in the order made, the harmonics
+// window once the record window has closed.
 TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   meter().push_fault(on_block(sim::Fault::delay, kBlocks[0], 1, 400));
-  bool record_taken = false, record_given_back = false, xb_taken = false;
+  bool record_taken = false, xb_taken = false;
   const auto watch = in_wait_for(kBlocks[0], [&] {
     w_->Command1_Click(3);
-    record_taken = !w_->Command1[3]->isEnabled();
     w_->Command1_Click(5);
-    record_given_back = w_->Command1[3]->isEnabled();
+    record_taken = !w_->Command1[3]->isEnabled();
     xb_taken = !w_->Command1[5]->isEnabled();
   });
-  bool xb_opened = false, link_free = false;
-  const auto closer = testsupport::close_modal_when_shown<frm_xb>([&](frm_xb& xb) {
-    xb_opened = xb.isModal();
-    link_free = !MeterWindow::link_busy();
-  });
+  // Each window as it shows: modal, and whether the other one is loaded then.
+  std::vector<std::string> shown;
+  bool link_free = true;
+  auto seen = [&](MeterWindow& w, const char* name, bool other_loaded) {
+    shown.push_back(std::string(name) + (w.isModal() ? "" : " modeless") + (other_loaded ? " over the other" : ""));
+    link_free = link_free && !MeterWindow::link_busy();
+  };
+  const auto data_closer = testsupport::close_modal_when_shown<frm_data>(
+      [&](frm_data& d) { seen(d, "records", frm_xb::loaded() != nullptr); });
+  const auto xb_closer = testsupport::close_modal_when_shown<frm_xb>(
+      [&](frm_xb& xb) { seen(xb, "harmonics", frm_data::loaded() != nullptr); });
   read_once();
   EXPECT_TRUE(record_taken);
-  EXPECT_TRUE(record_given_back);
   EXPECT_TRUE(xb_taken);
+  EXPECT_EQ(frm_data::loaded(), nullptr) << "not on top of the reading";
   EXPECT_EQ(frm_xb::loaded(), nullptr) << "not on top of the reading";
   EXPECT_EQ(status(), "召测静态参数:成功!") << "the reading went on";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return xb_opened; }, 10000));
-  closer->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2 && !frm_data::loaded() && !frm_xb::loaded(); }, 10000));
+  data_closer->stop();
+  xb_closer->stop();
+  EXPECT_EQ(shown, (std::vector<std::string>{"records", "harmonics"}));
   EXPECT_TRUE(link_free);
-  EXPECT_EQ(frm_data::loaded(), nullptr) << "its press gave way to the later one";
   EXPECT_TRUE(w_->Command1[3]->isEnabled());
   EXPECT_TRUE(w_->Command1[5]->isEnabled());
   EXPECT_FALSE(MeterLink::instance().port_open()) << "closed after each transaction";
@@ -387,6 +397,45 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   EXPECT_FALSE(w_->patrol_on());
   ASSERT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 5000));
   EXPECT_FALSE(MeterLink::instance().port_open());
+}
+
+// "停止", "召测数据" and "召测数据记录" inside a patrol reading's wait: the last two are kept; the
+// patrol starts again, then the record window opens with its button as the patrol leaves it,
+// locked until "停止".
+TEST_F(TessraMain, KeptRecordPressAfterAPatrolStartStaysLocked) {
+  w_->Check1->setChecked(true);
+  w_->Text3->setText("0.1");
+  read_once();
+  ASSERT_TRUE(w_->patrol_on());
+  meter().push_fault(on_block(sim::Fault::delay, kBlocks[0], 1, 400));
+  bool stopped = false, start_kept = false, record_kept = false;
+  const auto watch = in_wait_for(kBlocks[0], [&] {
+    w_->Command1_Click(0);
+    stopped = !w_->patrol_on() && w_->Command1[3]->isEnabled();
+    w_->Command1_Click(0);
+    w_->Command1_Click(3);
+    start_kept = !w_->Command1[0]->isEnabled() && !w_->patrol_on();
+    record_kept = !w_->Command1[3]->isEnabled();
+  });
+  bool opened = false, patrol = false, locked = false;
+  const auto closer = testsupport::close_modal_when_shown<frm_data>([&](frm_data&) {
+    opened = true;
+    patrol = w_->patrol_on();
+    locked = !w_->Command1[3]->isEnabled();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !frm_data::loaded(); }, 10000));
+  closer->stop();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(start_kept);
+  EXPECT_TRUE(record_kept);
+  EXPECT_TRUE(patrol) << "the patrol started first";
+  EXPECT_TRUE(locked) << "locked by the patrol";
+  EXPECT_FALSE(w_->Command1[3]->isEnabled());
+  EXPECT_TRUE(w_->Command1[0]->isEnabled());
+  read_once();
+  EXPECT_FALSE(w_->patrol_on());
+  EXPECT_TRUE(w_->Command1[3]->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 5000));
 }
 
 TEST_F(TessraMain, SixCurveChartAndItsBoxes) {

@@ -4,19 +4,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "link/link.h"
 #include "widgets/meter_window.h"
 
 namespace meter {
-
-namespace {
-
-void release(QAbstractButton* button) {
-  if (button) button->setEnabled(true);
-}
-
-}  // namespace
 
 KeptPresses& KeptPresses::instance() {
   static KeptPresses* kept = new KeptPresses(QCoreApplication::instance());
@@ -30,21 +23,51 @@ KeptPresses::KeptPresses(QObject* parent) : QObject(parent) {
 }
 
 void KeptPresses::keep(QWidget* window, QAbstractButton* button, std::function<void()> again) {
-  drop(window);
+  // A button already off for an earlier press of it keeps the state that press holds for it.
+  bool enabled = button && button->isEnabled();
+  for (const Press& p : presses_)
+    if (button && p.button == button) enabled = p.enabled;
   if (button) button->setEnabled(false);
-  presses_.push_back({window, button, std::move(again)});
+  presses_.push_back({window, button, std::move(again), enabled});
   post();
 }
 
 void KeptPresses::drop(const QWidget* window, const QAbstractButton* button) {
   for (auto it = presses_.begin(); it != presses_.end();) {
     if (it->window == window && (!button || it->button == button)) {
-      release(it->button);
+      const Press p = std::move(*it);
       it = presses_.erase(it);
+      release(p);
     } else {
       ++it;
     }
   }
+}
+
+void KeptPresses::set_enabled(QAbstractButton* button, bool enabled) {
+  bool kept = false;
+  for (Press& p : presses_) {
+    if (p.button != button) continue;
+    p.enabled = enabled;
+    kept = true;
+  }
+  if (!kept) button->setEnabled(enabled);
+}
+
+bool KeptPresses::pending() const {
+  return std::any_of(presses_.begin(), presses_.end(), [this](const Press& p) { return ready(p); });
+}
+
+bool KeptPresses::ready(const Press& p) const {
+  return p.window && std::find(running_.begin(), running_.end(), p.window) == running_.end();
+}
+
+// Once no other press of its button is kept, the button gets the state its window gives it.
+void KeptPresses::release(const Press& p) {
+  if (!p.button) return;
+  for (const Press& other : presses_)
+    if (other.button == p.button) return;
+  p.button->setEnabled(p.enabled);
 }
 
 // Queued, so that it runs from the event loop after the routine that ended the transaction
@@ -57,16 +80,21 @@ void KeptPresses::post() {
 
 void KeptPresses::dispatch() {
   posted_ = false;
-  while (!presses_.empty() && !presses_.front().window) presses_.pop_front();
-  if (presses_.empty() || MeterWindow::link_busy()) return;
-  Press p = std::move(presses_.front());
-  presses_.pop_front();
-  release(p.button);
+  std::erase_if(presses_, [](const Press& p) { return !p.window; });
+  if (MeterWindow::link_busy()) return;
+  const auto next = std::find_if(presses_.begin(), presses_.end(), [this](const Press& p) { return ready(p); });
+  if (next == presses_.end()) return;
+  Press p = std::move(*next);
+  presses_.erase(next);
+  release(p);
   // A press that leaves the link free (or opens a modal window) lets the next one follow.
   post();
   carrying_ = p.window;
+  running_.push_back(p.window);
   p.again();
+  running_.pop_back();
   carrying_ = nullptr;
+  post();  // a later press of its window waited for it
 }
 
 bool KeptPresses::carry(const QWidget* window) {

@@ -79,31 +79,35 @@ bool MeterWindow::link_busy() {
   return link.operation_running() || link.in_transaction();
 }
 
-bool MeterWindow::run_operation(const std::function<void()>& body) {
+bool MeterWindow::run_operation(const std::function<void()>& body) { return run_as(Kind::run, body); }
+
+bool MeterWindow::run_command(const std::function<void()>& body) { return run_as(Kind::command, body); }
+
+bool MeterWindow::run_background(const std::function<void()>& body) {
+  if (KeptPresses::instance().pending()) return false;
+  return run_as(Kind::background, body);
+}
+
+bool MeterWindow::run_as(Kind kind, const std::function<void()>& body) {
   if (link_busy()) return false;
   const Routine r(*this);  // outlives the operation: a waiting close comes after its end
   const Operation op(this);
   if (!op) return false;
+  kind_ = kind;
   run_stopped_ = false;
   body();
   return true;
 }
 
-bool MeterWindow::run_background(const std::function<void()>& body) {
-  if (KeptPresses::instance().pending()) return false;
-  background_ = true;
-  const bool ran = run_operation(body);
-  background_ = false;
-  return ran;
+bool MeterWindow::own_run() const {
+  return MeterLink::instance().operation_owner() == this && kind_ == Kind::run && !run_stopped_;
 }
-
-bool MeterWindow::own_operation() const { return MeterLink::instance().operation_owner() == this && !background_; }
 
 bool MeterWindow::take_press(QAbstractButton* button, std::function<void()> again, bool run_button) {
   KeptPresses& kept = KeptPresses::instance();
   if (kept.carry(this) && !link_busy()) return true;
   if (!link_busy() && !kept.pending()) return true;
-  if (closing_ || (run_button && own_operation() && !run_stopped_)) return false;
+  if (closing_ || (run_button && own_run())) return false;
   kept.keep(this, button, std::move(again));
   return false;
 }

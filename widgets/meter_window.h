@@ -54,15 +54,19 @@ class MeterWindow : public QWidget {
   static bool link_busy();
   // Runs body as one operation of this window: the patrol tick, the keep-alive and the other
   // windows are kept off the link meanwhile. Refused (body not run, false) while the link is busy.
+  // It is a run of the window, started by one of its run buttons (see take_press).
   bool run_operation(const std::function<void()>& body);
+  // As run_operation, for an operation that is no run (a recording write).
+  bool run_command(const std::function<void()>& body);
   // The patrol tick and the keep-alive: body as an operation of this window, skipped while the
-  // link is busy or a press is kept (the press goes first).
+  // link is busy or a kept press could be carried out (the press goes first).
   bool run_background(const std::function<void()>& body);
   // A press of a button that starts a transaction: true to go on now. While a patrol tick, the
   // keep-alive or an operation holds the link, or earlier presses wait, the press is kept and
-  // `again` carried out once the link is free; carried out, it goes on. A press of the window's
-  // run button (`run_button`) during the window's own run is turned away, a second run inside
-  // the first; once that run has been stopped (run_stopped) it is kept like any other.
+  // `again` carried out once the link is free; carried out, it goes on. A press of one of the
+  // window's run buttons (`run_button`) during the window's own run is turned away, a second
+  // run inside the first; once that run has been stopped (run_stopped), or during any other
+  // operation of the window, it is kept like any other.
   bool take_press(QAbstractButton* button, std::function<void()> again, bool run_button);
   bool routine_running() const { return routines_ > 0; }
   // The window is going: a routine touches it no more once its wait has returned.
@@ -86,16 +90,18 @@ class MeterWindow : public QWidget {
 
  private:
   class Routine;
+  enum class Kind { run, command, background };  // of the window's operation
   SetResult settle(SetResult r) const;
-  // This window's own operation is under way (not a patrol tick or the keep-alive).
-  bool own_operation() const;
+  bool run_as(Kind kind, const std::function<void()>& body);
+  // This window's own run is under way and the user has not stopped it.
+  bool own_run() const;
   void close_after_routine();
 
   const Model& model_;
   const RoutineProfile routines_profile_;
   int routines_ = 0;
-  bool background_ = false;  // the operation under way is a patrol tick or the keep-alive
-  bool run_stopped_ = false; // ... or a run of the window that the user has stopped
+  Kind kind_ = Kind::run;     // of the operation under way, while the window holds the link
+  bool run_stopped_ = false;  // the user has stopped the run under way
   bool closing_ = false;
   bool close_pending_ = false;
   QEventLoop* modal_loop_ = nullptr;
