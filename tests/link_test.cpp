@@ -909,24 +909,51 @@ TEST_P(AbandonedReply, AbortBeforeAnythingWasSentKeepsWhatWasLeft) {
 INSTANTIATE_TEST_SUITE_P(Transports, AbandonedReply, ::testing::Values(LinkMode::serial, LinkMode::network),
                          [](const auto& info) { return info.param == LinkMode::serial ? "serial" : "network"; });
 
-// An adapter pulled while its port stays open between transactions (the keeper's, or a held
-// one): the port is closed at once, so nothing polls the dead descriptor; the next read ends
-// with the port's description, and with the adapter back at its path a read reads.
-TEST(PulledAdapter, PortOpenBetweenTransactions) {
-  QTemporaryDir dir;
-  sim::Options o = testsupport::sim_options();
-  o.tcp_port = -1;
-  o.link_path = dir.filePath("ttyPulled");
+// A pulled adapter: the simulator's pty goes, and comes back at the same path.
+class PulledAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    o_ = testsupport::sim_options();
+    o_.tcp_port = -1;
+    o_.link_path = dir_.filePath("ttyPulled");
+  }
+  void TearDown() override { let_go(); }
+  void let_go() {  // no keeper, no hold
+    link.set_port_keeper(nullptr);
+    link.set_hold_port(false);
+    link.close_kept_port();
+  }
+  void plug_in() {
+    meter_ = std::make_unique<sim::MeterSim>(o_);
+    ASSERT_TRUE(meter_->start());
+  }
+  // The port is closed, not polled: the thread idles over the next second.
+  void expect_closed_and_idle() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 5000)) << "left open on a dead descriptor";
+    const double cpu0 = thread_cpu_ms();
+    QElapsedTimer t;
+    t.start();
+    settle(1000);
+    EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
+  }
   MeterLink& link = MeterLink::instance();
+  QTemporaryDir dir_;
+  sim::Options o_;
+  std::unique_ptr<sim::MeterSim> meter_;
+  QObject keeper_;
+};
+
+// Pulled while its port stays open between transactions (the keeper's, or a held one): the
+// port is closed at once; the next read ends with the port's description, and with the adapter
+// back at its path a read reads.
+TEST_F(PulledAdapter, PortOpenBetweenTransactions) {
   for (bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "kept" : "held");
-    auto meter = std::make_unique<sim::MeterSim>(o);
-    ASSERT_TRUE(meter->start());
-    use(*meter, LinkMode::serial);
-    QObject keeper;
-    const Profile p{1000, false, kept ? &keeper : nullptr};
+    plug_in();
+    use(*meter_, LinkMode::serial);
+    const Profile p{1000, false, kept ? &keeper_ : nullptr};
     if (kept) {
-      link.set_port_keeper(&keeper);
+      link.set_port_keeper(&keeper_);
       link.set_up_kept_port();
     } else {
       link.set_hold_port(true);
@@ -934,57 +961,33 @@ TEST(PulledAdapter, PortOpenBetweenTransactions) {
     ASSERT_TRUE(link.TX(kPage, tp_int16, 2, p).ok);
     ASSERT_TRUE(link.port_open());
 
-    meter.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 5000)) << "left open on a dead descriptor";
-    const double cpu0 = thread_cpu_ms();
-    QElapsedTimer t;
-    t.start();
-    settle(1000);
-    EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
-
+    meter_.reset();
+    expect_closed_and_idle();
     const TxResult gone = link.TX(kPage, tp_int16, 2, p);
     EXPECT_EQ(gone.status, Status::error);
     EXPECT_FALSE(gone.error.isEmpty());
     EXPECT_NE(gone.error, link_error::no_port);
 
-    meter = std::make_unique<sim::MeterSim>(o);
-    ASSERT_TRUE(meter->start());
+    plug_in();
     const TxResult back = link.TX(kPage, tp_int16, 2, p);
     EXPECT_TRUE(back.ok) << back.error.toStdString();
-
-    link.set_port_keeper(nullptr);
-    link.set_hold_port(false);
-    link.close_kept_port();
+    let_go();
   }
 }
 
 // Pulled while the keeper's read waits for its reply: the read fails, and its port, kept open
 // after a failed read too, is closed rather than polled.
-TEST(PulledAdapter, DuringAReplyWait) {
-  QTemporaryDir dir;
-  sim::Options o = testsupport::sim_options();
-  o.tcp_port = -1;
-  o.link_path = dir.filePath("ttyPulled");
-  auto meter = std::make_unique<sim::MeterSim>(o);
-  ASSERT_TRUE(meter->start());
-  use(*meter, LinkMode::serial);
-  MeterLink& link = MeterLink::instance();
-  QObject keeper;
-  link.set_port_keeper(&keeper);
+TEST_F(PulledAdapter, DuringAReplyWait) {
+  plug_in();
+  use(*meter_, LinkMode::serial);
+  link.set_port_keeper(&keeper_);
   link.set_up_kept_port();
-  meter->push_fault(fault(sim::Fault::delay, 3, 1, 3000));
-  const auto pull = testsupport::in_reply_wait([&] { meter.reset(); });
-  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{5000, false, &keeper});
+  meter_->push_fault(fault(sim::Fault::delay, 3, 1, 3000));
+  const auto pull = testsupport::in_reply_wait([&] { meter_.reset(); });
+  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{5000, false, &keeper_});
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.status, Status::no_reply) << "waited out its time-out";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 5000)) << "left open on a dead descriptor";
-  const double cpu0 = thread_cpu_ms();
-  QElapsedTimer t;
-  t.start();
-  settle(1000);
-  EXPECT_LT(thread_cpu_ms() - cpu0, 0.05 * double(t.elapsed()));
-  link.set_port_keeper(nullptr);
-  link.close_kept_port();
+  expect_closed_and_idle();
 }
 
 TEST(OperationGuard, OneOwnerAtATime) {
