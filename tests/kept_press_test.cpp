@@ -1,6 +1,7 @@
 // Presses made while a patrol at delay 0 keeps the link busy, against the simulated meter paced
 // at 9600 baud: each is kept and carried out between two readings, the patrol goes on after it,
-// and no request of one operation falls between two of another.
+// and no request of one operation falls between two of another. Two presses of the record
+// window, against the meter at full speed: each carried out once, in the order made.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
