@@ -99,7 +99,6 @@ class MeterLink::Impl {
   int idle_ms = 0;              // network reply, and quiet line: the span without a byte that ends it
   int bound_ms = 0;             // ... and the whole wait at the most
   bool timed_out = false;       // an attempt of this transaction ended by its time-out
-  bool left_late = false;       // ... or was abandoned in its reply wait
   Status stopped = Status::ok;  // abort or a broken channel: no further attempts
   QString stop_error;
   Late late;
@@ -200,7 +199,6 @@ void MeterLink::Impl::leave_late(Transport* t) {
   late.until = now + std::max(0, timer.remainingTime());
   late.bound = now - since.elapsed() + bound_ms;
   late.idle = t->paced() ? idle_ms : 0;
-  left_late = true;
   late_timer.start(int(std::min<qint64>(late.until - now, INT32_MAX)));
 }
 
@@ -287,7 +285,6 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   want = reply_len(request);
   check_all = p.check_all;
   timed_out = false;
-  left_late = false;
   open_for_late = false;  // the port is this transaction's now
   first_wait.invalidate();
   stopped = Status::ok;
@@ -327,8 +324,9 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
     last = t;
   }
   r.reply = q.rx_buf_;
-  // A reply that timed out may still come; an abandoned one was left at the abort.
-  if (timed_out && !left_late) {
+  // A reply that timed out may still come; an abandoned one was left at the abort (an earlier
+  // transaction's was over before any attempt of this one).
+  if (timed_out && !late.abandoned) {
     late = {};
     late.t = last;
     late.want = want;
