@@ -149,7 +149,7 @@ class frm_main : public MeterWindow {
   void patrol_stop();
   void single_reading();
   void open_window(MeterWindow& w);  // the record or harmonics window, modal where the model says
-  bool modal_taken(int index);  // the press of a modal window's button may go on now
+  bool window_taken(int index);  // the press of a window's button may go on now
   // korvin: the port stays open through an operation; these are its set-up and closing points.
   void set_up_port();
   void close_port();

@@ -62,12 +62,12 @@ void frm_main::Command1_Click(int index) {
       log_xls();
       break;
     case 3:
-      if (!modal_taken(3)) break;
+      if (!window_taken(3)) break;
       close_port();
       open_window(frm_data::get(model()));
       break;
     case 5:
-      if (!modal_taken(5)) break;
+      if (!window_taken(5)) break;
       close_port();
       open_window(frm_xb::load(model()));
       break;
@@ -173,9 +173,12 @@ void frm_main::CurtButton2_Click() {
 }
 
 // A modal window's loop on top of a reading's wait would leave its own fetch blocked behind the
-// reading's operation, so the press is kept until the reading has returned.
-bool frm_main::modal_taken(int index) {
-  return !info().windows_modal || take_press(Command1[size_t(index)], [this, index] { Command1_Click(index); }, false);
+// reading's operation, so the press is kept until the reading has returned. A modeless window
+// opens at once, unless presses made before it wait: it follows them.
+bool frm_main::window_taken(int index) {
+  QAbstractButton* button = Command1[size_t(index)];
+  auto again = [this, index] { Command1_Click(index); };
+  return info().windows_modal ? take_press(button, again, false) : take_turn(button, again);
 }
 
 void frm_main::open_window(MeterWindow& w) {

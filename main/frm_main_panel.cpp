@@ -12,6 +12,7 @@
 #include "widgets/curt_button.h"
 #include "widgets/dialogs/msg_seam.h"
 #include "widgets/kept_presses.h"
+#include "widgets/text_start.h"
 
 namespace meter {
 
@@ -27,6 +28,7 @@ void frm_main::wire_panel() {
     connect(Combo1[i], &QComboBox::activated, this, [this, i] { Combo1_Click(i); });
     connect(Combo1[i]->lineEdit(), &QLineEdit::editingFinished, this, [this, i] { Combo1_Validate(i); });
   }
+  keep_text_start(*Combo1[1]);  // "COMn (" shows, not the end of a long device path
   // Only a real change of the choice: a click on the option already chosen does nothing.
   for (int i = 0; i < 2; ++i)
     connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {

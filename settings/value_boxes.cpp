@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "widgets/text_start.h"
+
 namespace meter {
 
 namespace {
@@ -33,25 +35,19 @@ ValueBox::ValueBox(const ParamRow& row, QWidget* parent) : QComboBox(parent), ro
   });
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && !edit_field(row_.kind)) read_.reset();  // an entry replaces the words read
-    show_start();
   });
-  // The user's choice, even of the entry shown, is what the list row writes. A pick of the entry
-  // shown changes no index, and Qt puts its text back with the cursor at the end.
+  // The user's choice, even of the entry shown, is what the list row writes.
   connect(this, &QComboBox::activated, this, [this] {
     if (!edit_field(row_.kind)) read_.reset();
-    show_start();
   });
-}
-
-void ValueBox::show_start() {
-  if (isEditable()) lineEdit()->setCursorPosition(0);
+  keep_text_start(*this);
 }
 
 void ValueBox::start() {
   const BoxStart s = start_box(row_);
   setCurrentIndex(s.index);
   if (s.index < 0 && isEditable()) setEditText(s.text);
-  show_start();
+  show_text_start(*this);
   read_.reset();
 }
 
@@ -59,13 +55,13 @@ bool ValueBox::take(const BoxRead& r) {
   switch (r.act) {
     case BoxRead::Act::select:
       setCurrentIndex(r.index);
-      show_start();  // also when the entry was already shown
+      show_text_start(*this);  // also when the entry was already shown
       read_ = r.read;
       return true;
     case BoxRead::Act::show:
       if (edit_field(row_.kind)) {
         setEditText(r.text);
-        show_start();
+        show_text_start(*this);
         read_ = r.read;
       }
       return true;
@@ -76,7 +72,7 @@ bool ValueBox::take(const BoxRead& r) {
         setEditText(r.text);
       else
         setPlaceholderText(r.text);  // shown while no entry is selected
-      show_start();
+      show_text_start(*this);
       read_ = r.read;
       break;
   }

@@ -26,7 +26,6 @@ class ValueBox : public QComboBox {
   BoxState state() const;
 
  private:
-  void show_start();  // a text wider than the box shows its start
   const ParamRow& row_;
   std::optional<ReadBack> read_;
 };

@@ -2,9 +2,7 @@
 // write, the identity line, the alarm and parameter rows, the math-item rule, failures and the
 // closing texts; frames from the simulator's log. The full read and failed reads run over velmar
 // and tessra, a row per program; tessra's own cases are in tessra_settings_read_test.cpp.
-#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
@@ -19,11 +17,14 @@
 
 #include "link/frames.h"
 #include "settings/value_boxes.h"
+#include "tests/support/combo_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/settings_window_fixture.h"
 
 using namespace meter;
 using testsupport::fault;
+using testsupport::first_shown;
+using testsupport::pick;
 using testsupport::rows_between;
 
 namespace {
@@ -173,25 +174,6 @@ TEST_P(ProgramSettingsRead, FailedReadsShowZeroAndAreCounted) {
   EXPECT_EQ(box(r.list_row).currentIndex(), 0) << "a failed read is the value 0";
   for (const auto& [row, text] : r.shown) EXPECT_EQ(box(row).currentText(), text) << "the read went on";
   EXPECT_EQ(boxes(), std::vector<QString>{r.closing});
-}
-
-// Picks entry `index` from the box's list as the user does: the list opened, a click on the
-// entry. Returns once the list has gone and the event loop has run.
-void pick(ValueBox& b, int index) {
-  b.showPopup();
-  QAbstractItemView& list = *b.view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.window()));
-  const QRect entry = list.visualRect(b.model()->index(index, 0));
-  QTest::mouseMove(list.viewport(), entry.center());
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry.center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isVisible(); }, 2000));
-  QCoreApplication::processEvents();
-}
-
-// The index of the first character the line edit displays, after a paint.
-int first_shown(QLineEdit& edit) {
-  edit.repaint();
-  return edit.cursorPositionAt(edit.contentsRect().topLeft() + QPoint(1, edit.height() / 2));
 }
 
 // A pick of the entry the box already shows leaves its text at its start, as a read does: a list

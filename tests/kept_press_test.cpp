@@ -1,7 +1,8 @@
 // Presses made while a patrol at delay 0 keeps the link busy, against the simulated meter paced
 // at 9600 baud: each is kept and carried out between two readings, the patrol goes on after it,
 // and no request of one operation falls between two of another. Two presses of the record
-// window, against the meter at full speed: each carried out once, in the order made.
+// window, against the meter at full speed: each carried out once, in the order made. A kept press
+// whose button a patrol started meanwhile has locked is dropped, in each program.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -19,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "harmonics/frm_xb.h"
+#include "models/tessra/frm_main_tessra.h"
 #include "records/frm_data.h"
 #include "settings/frm_qt.h"
 #include "tests/support/cost.h"
 #include "tests/support/link_watch.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/modal_closer.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/record_wire.h"
 #include "widgets/curt_button.h"
@@ -40,6 +43,12 @@ constexpr int kBaud = 9600;
 const Model& model_of(sim::Model m) { return m == sim::Model::korvin ? kKorvin : kVelmar; }
 
 bool live(const sim::Request& r) { return r.function == 3 && r.start == kLive; }
+
+// The request under way is a live read.
+bool live_tx() {
+  const QByteArray& tx = MeterLink::instance().tx_buf();
+  return tx.size() >= 4 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == kLive;
+}
 
 // The main window of the program against the simulated meter paced at 9600 baud, ten records
 // stored, and a clock for when things happen.
@@ -92,10 +101,6 @@ class PressFixture : public testsupport::MainWindowFixture, public ::testing::Wi
     return xb;
   }
 
-  static bool live_tx() {
-    const QByteArray& tx = MeterLink::instance().tx_buf();
-    return tx.size() >= 4 && (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) == kLive;
-  }
   int live_reads() {
     const auto r = meter().requests();
     return int(std::count_if(r.begin(), r.end(), live));
@@ -537,6 +542,90 @@ TEST_P(RecordWindowPresses, FetchPressedDuringTheWindowsOwnRecordingWrite) {
   EXPECT_EQ(button(fetch)->text(), "召测数据");
   expect_no_other_box();
 }
+
+// "停止", "召测数据" and "召测数据记录" pressed in one patrol reading's wait, the meter at full speed:
+// the kept "召测数据" starts the patrol again, which locks "召测数据记录", so its press, kept after
+// it, is dropped without a word; no record window opens over the patrol, and its button stays
+// locked until "停止".
+class LockedMeanwhile : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<sim::Model> {
+ protected:
+  sim::Options options() const override { return testsupport::sim_options(GetParam()); }
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    w_.reset();
+    if (GetParam() == sim::Model::tessra) {
+      w_ = std::make_unique<frm_main_tessra>(kTessra);
+      w_->Form_Load();
+    } else {
+      w_ = start(model_of(GetParam()));
+    }
+  }
+  void TearDown() override {
+    if (w_ && w_->patrol_on()) w_->Command1_Click(0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 10000));
+    if (frm_data* d = frm_data::loaded()) d->close();
+    MainWindowFixture::TearDown();
+  }
+  // Since the last clear: the page check's read-back, then a live read; the patrol started
+  // again and ticks once more.
+  bool patrol_read_again() {
+    const auto r = meter().requests();
+    const auto check = std::find_if(r.begin(), r.end(), [](const sim::Request& q) { return q.function == 3 && q.start == 0; });
+    return check != r.end() && std::any_of(check, r.end(), live);
+  }
+};
+
+TEST_P(LockedMeanwhile, KeptRecordPressAfterAPatrolStartIsDropped) {
+  QAbstractButton& read = *w_->Command1[0];
+  QAbstractButton& records = *w_->Command1[3];
+  w_->Check1->setChecked(true);
+  w_->Text3->setText("0");
+  read.click();
+  ASSERT_TRUE(w_->patrol_on());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return patrol_read_again(); }, 10000));
+  ASSERT_FALSE(records.isEnabled()) << "locked by the patrol";
+
+  bool opened = false, patrol_when_opened = false;
+  const auto closer = testsupport::close_modal_when_shown<frm_data>([&](frm_data&) {
+    opened = true;
+    patrol_when_opened = w_->patrol_on();
+  });
+  sim::Fault late = fault(sim::Fault::delay, 3, 1, 400);
+  late.start = kLive;
+  meter().push_fault(late);
+  bool stopped = false, start_kept = false, record_kept = false;
+  const auto in_wait = testsupport::in_reply_wait(
+      [&] {
+        meter().clear_requests();
+        read.click();  // "停止"
+        stopped = !w_->patrol_on() && records.isEnabled();
+        read.click();  // "召测数据"
+        start_kept = !w_->patrol_on() && !read.isEnabled();
+        records.click();
+        record_kept = !records.isEnabled();
+      },
+      live_tx);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped && patrol_read_again() && !KeptPresses::instance().pending(); }, 10000));
+  EXPECT_TRUE(start_kept);
+  EXPECT_TRUE(record_kept);
+  EXPECT_TRUE(w_->patrol_on()) << "the kept start ran";
+  EXPECT_FALSE(opened) << (patrol_when_opened ? "opened over the patrol" : "opened before the patrol started");
+  EXPECT_FALSE(records.isEnabled()) << "as the patrol left it";
+  EXPECT_TRUE(read.isEnabled()) << "\"停止\" within reach";
+  EXPECT_TRUE(seam_->asked().empty()) << "dropped without a message";
+
+  read.click();  // "停止"
+  EXPECT_FALSE(w_->patrol_on());
+  EXPECT_TRUE(records.isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 5000));
+  EXPECT_FALSE(opened) << "the dropped press does not come back";
+  EXPECT_FALSE(KeptPresses::instance().pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LockedMeanwhile,
+                         ::testing::Values(sim::Model::velmar, sim::Model::tessra, sim::Model::korvin),
+                         testsupport::model_param_name);
 
 INSTANTIATE_TEST_SUITE_P(Models, RecordWindowPresses, ::testing::Values(sim::Model::velmar), testsupport::model_param_name);
 

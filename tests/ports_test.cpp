@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "apps/velmar/tables.h"
@@ -10,9 +11,12 @@
 #include "main/para_book.h"
 #include "main/ports.h"
 #include "sim/meter_sim.h"
+#include "tests/support/combo_view.h"
 #include "widgets/dialogs/script_seam.h"
 
 using namespace meter;
+using testsupport::first_shown;
+using testsupport::pick;
 
 namespace {
 
@@ -94,6 +98,42 @@ TEST_F(Ports, WithoutPortsTheDesignItemsStay) {
   EXPECT_EQ(MeterLink::instance().com_set[1], 1) << "position 0 gives port 1";
   choose(*w, 1, 3);
   EXPECT_EQ(MeterLink::instance().com_set[1], 4);
+}
+
+// Entries wider than the list's field show "COMn (", from their first character: once the list
+// is filled and the stored port chosen, after a pick (also of the entry shown) and when the focus
+// leaves the list.
+TEST_F(Ports, PortListShowsItsTextFromTheStart) {
+  machine({"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K1B2C3-if00-port0",
+           "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"});
+  auto w = start();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QComboBox& list = *w->Combo1[1];
+  QLineEdit& edit = *list.lineEdit();
+  auto expect_start = [&](const char* when, const QString& entry) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(edit.text().startsWith(entry)) << edit.text().toStdString();
+    EXPECT_GT(edit.fontMetrics().horizontalAdvance(edit.text()), edit.width()) << "wider than the field";
+    EXPECT_EQ(edit.cursorPosition(), 0);
+    EXPECT_EQ(first_shown(edit), 0);
+  };
+  expect_start("filled", "COM1 (");
+  ASSERT_NO_FATAL_FAILURE(pick(list, 1));
+  expect_start("picked", "COM2 (");
+  ASSERT_NO_FATAL_FAILURE(pick(list, 1));
+  expect_start("the entry shown picked again", "COM2 (");
+
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  list.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 2000));
+  QTest::keyClick(&edit, Qt::Key_End);
+  ASSERT_GT(first_shown(edit), 0) << "the end in view while the user is in the field";
+  w->Text3->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list.hasFocus(); }, 2000));
+  expect_start("the focus left", "COM2 (");
+  EXPECT_EQ(MeterLink::instance().com_set[1], 2);
 }
 
 TEST_F(Ports, TypedValuesAreStoredWhenTheFocusLeaves) {

@@ -399,45 +399,6 @@ TEST_F(TessraMain, ModalWindowsWaitForTheReading) {
   EXPECT_FALSE(MeterLink::instance().port_open());
 }
 
-// "停止", "召测数据" and "召测数据记录" inside a patrol reading's wait: the last two are kept; the
-// patrol starts again, then the record window opens with its button as the patrol leaves it,
-// locked until "停止".
-TEST_F(TessraMain, KeptRecordPressAfterAPatrolStartStaysLocked) {
-  w_->Check1->setChecked(true);
-  w_->Text3->setText("0.1");
-  read_once();
-  ASSERT_TRUE(w_->patrol_on());
-  meter().push_fault(on_block(sim::Fault::delay, kBlocks[0], 1, 400));
-  bool stopped = false, start_kept = false, record_kept = false;
-  const auto watch = in_wait_for(kBlocks[0], [&] {
-    w_->Command1_Click(0);
-    stopped = !w_->patrol_on() && w_->Command1[3]->isEnabled();
-    w_->Command1_Click(0);
-    w_->Command1_Click(3);
-    start_kept = !w_->Command1[0]->isEnabled() && !w_->patrol_on();
-    record_kept = !w_->Command1[3]->isEnabled();
-  });
-  bool opened = false, patrol = false, locked = false;
-  const auto closer = testsupport::close_modal_when_shown<frm_data>([&](frm_data&) {
-    opened = true;
-    patrol = w_->patrol_on();
-    locked = !w_->Command1[3]->isEnabled();
-  });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !frm_data::loaded(); }, 10000));
-  closer->stop();
-  EXPECT_TRUE(stopped);
-  EXPECT_TRUE(start_kept);
-  EXPECT_TRUE(record_kept);
-  EXPECT_TRUE(patrol) << "the patrol started first";
-  EXPECT_TRUE(locked) << "locked by the patrol";
-  EXPECT_FALSE(w_->Command1[3]->isEnabled());
-  EXPECT_TRUE(w_->Command1[0]->isEnabled());
-  read_once();
-  EXPECT_FALSE(w_->patrol_on());
-  EXPECT_TRUE(w_->Command1[3]->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([] { return !MeterWindow::link_busy(); }, 5000));
-}
-
 TEST_F(TessraMain, SixCurveChartAndItsBoxes) {
   EXPECT_EQ(chart().PointCount(), 60000);
   EXPECT_EQ(chart().VisiblePoints(), 200);

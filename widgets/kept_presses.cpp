@@ -89,6 +89,9 @@ void KeptPresses::dispatch() {
   release(p);
   // A press that leaves the link free (or opens a modal window) lets the next one follow.
   post();
+  // Its window locked the button meanwhile (a patrol started by an earlier press): the press
+  // goes, unsaid, and the button shows why.
+  if (p.button && !p.enabled) return;
   carrying_ = p.window;
   running_.push_back(p.window);
   p.again();

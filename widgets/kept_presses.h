@@ -3,7 +3,8 @@
 // operation holds the link. Each is kept, its button disabled, and carried out once, in the
 // order made, from the event loop once the link is free: never inside a reply wait, and before
 // the next patrol tick, which gives way while one waits. A press of a window whose earlier press
-// has not returned (it opened a modal window) waits for it; those of other windows go on.
+// has not returned (it opened a modal window) waits for it; those of other windows go on. A press
+// whose button its window has disabled by then (set_enabled) is dropped: the button shows why.
 #include <QObject>
 #include <QPointer>
 #include <deque>

@@ -112,6 +112,14 @@ bool MeterWindow::take_press(QAbstractButton* button, std::function<void()> agai
   return false;
 }
 
+bool MeterWindow::take_turn(QAbstractButton* button, std::function<void()> again) {
+  KeptPresses& kept = KeptPresses::instance();
+  if (kept.carry(this) || !kept.pending()) return true;
+  if (closing_) return false;
+  kept.keep(this, button, std::move(again));
+  return false;
+}
+
 void MeterWindow::abandon() {
   closing_ = true;
   if (routines_ > 0) MeterLink::instance().abort();

@@ -68,6 +68,10 @@ class MeterWindow : public QWidget {
   // run inside the first; once that run has been stopped (run_stopped), or during any other
   // operation of the window, it is kept like any other.
   bool take_press(QAbstractButton* button, std::function<void()> again, bool run_button);
+  // A press that starts no transaction (a modeless window's opening): true to go on now, unless
+  // presses made before it are kept; then it is kept behind them, so it follows them in the
+  // order made.
+  bool take_turn(QAbstractButton* button, std::function<void()> again);
   bool routine_running() const { return routines_ > 0; }
   // The window is going: a routine touches it no more once its wait has returned.
   bool closing() const { return closing_; }
