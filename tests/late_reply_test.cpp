@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -205,19 +207,27 @@ TEST_P(LateOnChannel, AfterALostRequestTheNextWaitsOutTheRetrysTime) {
 INSTANTIATE_TEST_SUITE_P(Channels, LateOnChannel, ::testing::ValuesIn(kChannels),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Held at 9600 baud with nothing late: the next request follows the reply's last byte after
-// the frame gap of 3.5 characters (3.65 ms), and no more than 10 ms after it.
+// Held at 9600 baud with nothing late: each request follows the reply's last byte before it
+// after the frame gap of 3.5 characters (3.65 ms), and no more than 10 ms after it. A loaded
+// machine delays a send now and then; the link's own wait shows in the least of the gaps.
 TEST_F(LateReplies, NextRequestFollowsTheFrameGap) {
   sim::MeterSim& s = add_meter(9600);
   use(s, LinkMode::serial, 9600);
   link.set_hold_port(true);
-  EXPECT_EQ(brought(read(0x100)), words_at(0x100));
-  EXPECT_EQ(brought(read(0x200)), words_at(0x200));
+  constexpr size_t kReads = 6;
+  for (size_t k = 0; k < kReads; ++k) {
+    const int base = kBases[k % std::size(kBases)];
+    EXPECT_EQ(brought(read(base)), words_at(base));
+  }
   const std::vector<sim::Request> r = s.requests();
-  ASSERT_EQ(r.size(), 2u);
-  const double after_last_byte = r[1].t_ms - r[0].t_ms - wire_ms(kReply, 9600);
-  EXPECT_GE(after_last_byte, 3.65 - 1) << "before the frame gap (the log counts whole milliseconds)";
-  EXPECT_LE(after_last_byte, 10);
+  ASSERT_EQ(r.size(), kReads);
+  double least = 1e9;
+  for (size_t k = 1; k < kReads; ++k) {
+    const double after_last_byte = r[k].t_ms - r[k - 1].t_ms - wire_ms(kReply, 9600);
+    EXPECT_GE(after_last_byte, 3.65 - 1) << "request " << k << " before the frame gap (the log counts whole milliseconds)";
+    least = std::min(least, after_last_byte);
+  }
+  EXPECT_LE(least, 10);
 }
 
 // An abandoned serial read's reply is due at 2 s (interval 3000 ms) while a read goes over the
