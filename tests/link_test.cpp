@@ -19,13 +19,16 @@
 #include "link/link.h"
 #include "sim/meter_sim.h"
 #include "tests/support/cost.h"
+#include "tests/support/link_use.h"
 #include "tests/support/link_watch.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace meter;
+using testsupport::connect_socket;
 using testsupport::fault;
 using testsupport::requests_so_far;
 using testsupport::thread_cpu_ms;
+using testsupport::use;
 using testsupport::WaitingAt;
 
 namespace {
@@ -73,36 +76,6 @@ class StopMeters : public ::testing::Environment {
   void TearDown() override { Meter::stop_all(); }
 };
 const auto* const stop_meters = ::testing::AddGlobalTestEnvironment(new StopMeters);
-
-bool connect_socket(int port) {
-  static int connected_port = -1;
-  MeterLink& link = MeterLink::instance();
-  if (link.net_state() == QAbstractSocket::ConnectedState && connected_port == port) return true;
-  link.net_disconnect();
-  QEventLoop loop;
-  QObject::connect(&link, &MeterLink::net_connected, &loop, &QEventLoop::quit);
-  QObject::connect(&link, &MeterLink::net_failed, &loop, &QEventLoop::quit);
-  QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-  link.net_connect("127.0.0.1", quint16(port));
-  loop.exec();
-  connected_port = port;
-  return link.net_state() == QAbstractSocket::ConnectedState;
-}
-
-// Points the link at a simulator over the chosen transport, with slave 1 at 9600 baud.
-void use(sim::MeterSim& s, LinkMode mode, int baud = 9600) {
-  MeterLink& link = MeterLink::instance();
-  link.set_hold_port(false);
-  link.com_set = {1, 1, baud, 0, 0, 0};
-  link.link_mode = mode;
-  const QString device = s.link_path();
-  link.set_port_resolver([device](int n) { return n == 1 ? device : QString(); });
-  if (mode == LinkMode::network) ASSERT_TRUE(connect_socket(s.tcp_port()));
-  s.clear_faults();
-  // A reply that an earlier test left on its way is waited out here.
-  ASSERT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
-  s.clear_requests();
-}
 
 class LinkTest : public ::testing::TestWithParam<LinkMode> {
  protected:

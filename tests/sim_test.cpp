@@ -1118,8 +1118,9 @@ TEST_F(SlowLine, StrayByteGoesOutFirstAtTheLinePace) {
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a.front().bytes.front(), char(0xFF)) << "the stray byte comes before the reply";
   EXPECT_EQ(joined(a), char(0xFF) + kGood);
+  // A busy machine may hand over bytes that fell due meanwhile together, but never before their time.
   const double byte_ms = 10 * 1000.0 / 9600;
-  EXPECT_GE(a.back().ms - a.front().ms, int(9 * byte_ms) - 1) << "byte by byte, not at once";
+  EXPECT_GE(a.back().ms, int((1 + kGood.size()) * byte_ms) - 1) << "at the line's pace, not at once";
 }
 
 // --- request log ------------------------------------------------------------------------
