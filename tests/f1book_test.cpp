@@ -456,11 +456,15 @@ TEST(F1Book, ZoomScalesTextAndWidths) {
   QTableView* v = shown_view(g);
   ASSERT_NE(v, nullptr);
   const qreal pt = v->font().pointSizeF();
+  const int row = v->rowHeight(0);
+  EXPECT_EQ(v->horizontalHeader()->sizeHint().height(), row) << "the column headings as high as a row";
   EXPECT_EQ(v->horizontalHeader()->sectionSize(2), 150);
   g.setZoomPercent(200);
   EXPECT_EQ(g.ZoomPercent(), 200);
   EXPECT_DOUBLE_EQ(v->font().pointSizeF(), pt * 2);
   EXPECT_EQ(v->horizontalHeader()->sectionSize(2), 300);
+  EXPECT_NEAR(v->rowHeight(0), 2 * row, 2) << "rows grow with the text";
+  EXPECT_EQ(v->horizontalHeader()->sizeHint().height(), v->rowHeight(0));
   g.setZoomPercent(100);
   EXPECT_DOUBLE_EQ(v->font().pointSizeF(), pt);
   g.setZoomPercent(0);

@@ -4,9 +4,9 @@
 #include "widgets/grid/sheet_delegate.h"
 #include "widgets/grid/sheet_model.h"
 #include "widgets/grid/sheet_view.h"
+#include "widgets/grid/text_band.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -24,9 +24,11 @@ namespace {
 
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
+constexpr int kTabMargins = 4;  // a tab's frame and air around its name
 
 // Sheet tabs that report a press after it has switched the sheet, so a press handler
-// already sees the new active sheet.
+// already sees the new active sheet. They are as low as their names allow, so that the sheet
+// above them keeps its rows in view.
 class SheetTabs : public QTabBar {
  public:
   using QTabBar::QTabBar;
@@ -34,6 +36,10 @@ class SheetTabs : public QTabBar {
   std::function<void()> moved;
 
  protected:
+  QSize tabSizeHint(int index) const override {
+    return {QTabBar::tabSizeHint(index).width(), text_band(font()).height() + kTabMargins};
+  }
+
   void mousePressEvent(QMouseEvent* e) override {
     QTabBar::mousePressEvent(e);
     if (pressed) pressed();
@@ -71,14 +77,13 @@ class F1Book::Impl {
   SheetTabs* tabs = nullptr;
   MouseRelay* relay = nullptr;
   std::vector<SheetModel*> models;
-  std::vector<QTableView*> views;
+  std::vector<SheetView*> views;
   int zoom = 100;
   bool held = false;                  // hold_updates() to release_updates()
   int select_sheet = 0;               // a selection made while held, and its cell
   int32_t select_row = 0, select_col = 0;
   bool show_due = false;              // ... and whether it is brought into view
   QFont base_font;
-  int base_row_height = 0;
   int base_col_width = 0;
 
   QTableView* view() const { return views.at(size_t(book.active_sheet() - 1)); }
@@ -89,12 +94,6 @@ class F1Book::Impl {
 
   int scaled(int px) const { return std::max(1, px * zoom / 100); }
 
-  void set_base_font(const QFont& f) {
-    base_font = f;
-    // Spreadsheet rows: one line of text with a little air, not the style's roomy default.
-    base_row_height = QFontMetrics(f).height() + 6;
-  }
-
   void apply_widths(int s, int first_col, int last_col) {
     QHeaderView* h = views[size_t(s - 1)]->horizontalHeader();
     const auto& widths = book.sheet(s).widths;
@@ -103,12 +102,13 @@ class F1Book::Impl {
   }
 
   void apply_zoom(int s) {
-    QTableView* v = views[size_t(s - 1)];
+    SheetView* v = views[size_t(s - 1)];
     QFont f = base_font;
     if (base_font.pointSizeF() > 0) f.setPointSizeF(base_font.pointSizeF() * zoom / 100.0);
     else f.setPixelSize(scaled(base_font.pixelSize()));
     v->setFont(f);
-    v->verticalHeader()->setDefaultSectionSize(scaled(base_row_height));
+    // Rows as low as the texts allow in the zoomed font, so that a sheet shows what it holds.
+    v->set_text_band(text_band(v->font()));
     v->horizontalHeader()->setDefaultSectionSize(scaled(base_col_width));
     apply_widths(s, 1, book.sheet(s).shown_cols());
   }
@@ -128,7 +128,7 @@ F1Book::F1Book(QWidget* parent) : QWidget(parent), d_(new Impl) {
   layout->addWidget(d_->stack, 1);
   layout->addWidget(d_->tabs, 0, Qt::AlignLeft);
   d_->relay = new MouseRelay([this] { emit MouseDown(); }, [this] { emit MouseMove(); }, this);
-  d_->set_base_font(font());
+  d_->base_font = font();
   d_->base_col_width = QHeaderView(Qt::Horizontal).defaultSectionSize();
   setFocusPolicy(Qt::StrongFocus);
   connect(d_->tabs, &QTabBar::currentChanged, this, [this](int i) { setActiveSheet(i + 1); });
@@ -287,7 +287,7 @@ const Workbook& F1Book::book() const { return d_->book; }
 void F1Book::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::FontChange) return;
-  d_->set_base_font(font());
+  d_->base_font = font();
   for (int s = 1; s <= int(d_->views.size()); ++s) d_->apply_zoom(s);
 }
 

@@ -1,9 +1,13 @@
 #include "widgets/grid/sheet_delegate.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/number_scan.h"
 #include "widgets/grid/sheet_view.h"
@@ -46,10 +50,37 @@ QTextLine lay_out(QTextLayout& layout, const QStyleOptionViewItem& o, const QRec
   return line;
 }
 
+// How far the line's glyphs reach above (negative) and below its baseline, by the outlines of the
+// fonts they are drawn in.
+std::pair<qreal, qreal> glyph_reach(const QTextLine& line) {
+  qreal up = 0, down = 0;
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    const QRawFont font = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    for (qsizetype k = 0; k < glyphs.size(); ++k) {
+      const QRectF r = font.boundingRect(glyphs[k]).translated(0, at[k].y() - line.ascent());
+      up = std::min(up, r.top());
+      down = std::max(down, r.bottom());
+    }
+  }
+  return {up, down};
+}
+
+// The line centred, as the style places it. A Chinese label's fallback font brings a line taller
+// than the row, which the texts' band fits (SheetView): such a line stays there while its glyphs
+// do, else the band is centred in the cell.
 QPointF text_origin(const QStyleOptionViewItem& o, const QRect& area, const QTextLine& line) {
   const QRect placed = QStyle::alignedRect(o.direction, o.displayAlignment & Qt::AlignVertical_Mask,
                                            QSize(area.width(), int(line.height())), area);
-  return QPointF(area.x(), placed.y());
+  const auto* view = qobject_cast<const SheetView*>(o.widget);
+  if (placed.height() <= area.height() || !view) return QPointF(area.x(), placed.y());
+  const qreal baseline = std::round(placed.y() + line.ascent());
+  const auto [up, down] = glyph_reach(line);
+  if (baseline + up >= area.top() && baseline + down <= area.bottom() + 1) return QPointF(area.x(), placed.y());
+  const TextBand& band = view->text_band();
+  const int centred = area.top() + (area.height() - band.height()) / 2 + band.ascent;
+  return QPointF(area.x(), centred - line.ascent());
 }
 
 QPalette::ColorGroup color_group(const QStyleOptionViewItem& o) {

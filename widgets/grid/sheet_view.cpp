@@ -39,8 +39,11 @@ class SheetHeader : public QHeaderView {
                   : QHeaderView::sizeHint();
       key_ = key;
     }
-    return hint_;
+    return height_ > 0 && orientation() == Qt::Horizontal ? QSize(hint_.width(), height_) : hint_;
   }
+
+  // Column headings as high as a row, not as the style would have them.
+  void set_height(int height) { height_ = height; }
 
  protected:
   void changeEvent(QEvent* e) override {
@@ -51,6 +54,7 @@ class SheetHeader : public QHeaderView {
  private:
   mutable int key_ = -1;
   mutable QSize hint_;
+  int height_ = 0;
 };
 
 // A scroll bar that repaints only where its handle was and is when the log scrolls on by a row:
@@ -102,6 +106,14 @@ SheetView::SheetView(QWidget* parent) : QTableView(parent) {
   // The table view reacts to every change of the row count with a full layout.
   QObject::disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this, SLOT(rowCountChanged(int, int)));
   connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &SheetView::row_count_changed);
+}
+
+void SheetView::set_text_band(const TextBand& band) {
+  band_ = band;
+  const int height = band.height() + 1;  // the grid line below the cell
+  verticalHeader()->setDefaultSectionSize(height);
+  static_cast<SheetHeader*>(horizontalHeader())->set_height(height);
+  updateGeometries();
 }
 
 void SheetView::row_count_changed(int old_count, int new_count) {

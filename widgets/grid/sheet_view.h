@@ -6,12 +6,18 @@
 #include <QTableView>
 #include <vector>
 
+#include "widgets/grid/text_band.h"
+
 namespace meter {
 
 class SheetView : public QTableView {
   Q_OBJECT
  public:
   explicit SheetView(QWidget* parent = nullptr);
+
+  // The rows and the column headings above them: the band of the texts and the grid line high.
+  void set_text_band(const TextBand& band);
+  const TextBand& text_band() const { return band_; }
 
   // A cell whose text runs on to `text_right` (viewport x), met while the cells are painted: the
   // view draws its text once the cells are. False when no painting of the view's own is under way.
@@ -36,6 +42,7 @@ class SheetView : public QTableView {
   int rows_in_view(int count) const;
   QRect covered() const;
 
+  TextBand band_;
   bool painting_ = false;
   mutable std::vector<Run> runs_;  // met in the painting under way
 };
