@@ -3,6 +3,8 @@
 // which spoils a set share of the replies at random. Every reply the link accepts is checked
 // against what the meter holds; the transaction after each fault must come out right.
 // Usage: soak [transactions=100000] [fault rate=0.05] [seconds=3600] [--network] [--trace]
+//             [--kinds=NAME,NAME...]
+// --kinds draws the faults from those kinds only (default: all of kFaultNames).
 // Each counted failure is described on stderr; with --trace, together with the link's frame log
 // that led to it (the log's strings then take their part of the heap in use).
 // The output ends with one line per target: "target NAME VALUE LIMIT ok|missed".
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -39,13 +42,15 @@ namespace {
 constexpr int kIntervalMs = 50;  // the reply time-out of every window in this soak
 constexpr int kBaud = 115200;    // the link's wire-time allowance; the pty itself runs at full speed
 constexpr int kQuietMs = kIntervalMs;  // the quiet-line wait after a time-out, at least
+constexpr int kReadAttempts = 3;  // as the link makes them; a write makes one
 constexpr int kWarmUp = 10000;   // transactions before the first memory reading: caches filled
 constexpr int kPatrolReads = 20;
 constexpr int kProgressEvery = 10000;
 
-const char* const kFaultNames[] = {"silence", "bad_crc", "truncate", "extra_bytes", "split",
-                                   "delay_short", "delay_late", "exception"};
-constexpr int kFaultKinds = 8;
+const char* const kFaultNames[] = {"silence",     "bad_crc",    "truncate",  "extra_bytes", "split",
+                                   "delay_short", "delay_late", "exception", "late_each"};
+constexpr int kFaultKinds = 9;
+constexpr int kLateEach = 8;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -123,8 +128,8 @@ struct Request {
 
 class Soak {
  public:
-  Soak(sim::MeterSim& s, bool network, double rate, uint32_t seed)
-      : sim_(s), network_(network), rate_(rate / (1 - rate)), rng_(seed) {}
+  Soak(sim::MeterSim& s, bool network, double rate, std::vector<int> kinds, uint32_t seed)
+      : sim_(s), network_(network), rate_(rate / (1 - rate)), kinds_(std::move(kinds)), rng_(seed) {}
 
   int64_t transactions = 0, faults = 0, wrong = 0, desyncs = 0, clean_failures = 0, lost_reads = 0;
   std::array<int64_t, kFaultKinds> by_kind{};
@@ -185,7 +190,7 @@ class Soak {
 
   std::optional<sim::Fault> pick_fault(const Request& q) {
     if (after_fault_ || std::uniform_real_distribution<double>(0, 1)(rng_) >= rate_) return std::nullopt;
-    const int kind = std::uniform_int_distribution<int>(0, kFaultKinds - 1)(rng_);
+    const int kind = kinds_[size_t(std::uniform_int_distribution<int>(0, int(kinds_.size()) - 1)(rng_))];
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng_); };
     sim::Fault f;
     f.function = q.function;
@@ -203,6 +208,14 @@ class Soak {
         break;
       case 5: f.kind = sim::Fault::delay; f.delay_ms = between(1, timeout_ms(q) - 20); break;
       case 6: f.kind = sim::Fault::delay; f.delay_ms = timeout_ms(q) + between(5, kQuietMs - 10); break;
+      case kLateEach:
+        // Every attempt's reply comes d after that attempt's own time-out, each timed from its
+        // own request: it meets the next attempt's wait, the last one the next transaction's.
+        f.kind = sim::Fault::delay;
+        f.from_request = true;
+        f.count = q.function == 3 ? kReadAttempts : 1;
+        f.delay_ms = timeout_ms(q) + between(10, kIntervalMs - 10);
+        break;
       default: f.kind = sim::Fault::exception; f.exception_code = between(1, 4); break;
     }
     ++faults;
@@ -226,8 +239,14 @@ class Soak {
       ++wrong;
       describe("wrong values", q, status, t.elapsed());
     }
+    // A fault that found no request must not meet a later one. The meter stays late for as
+    // many requests as a read makes attempts, though: what a link that took an earlier
+    // attempt's reply leaves of late_each meets the next transaction (in the patrol the same
+    // request), and goes after it.
+    if (lingers_) sim_.clear_faults();
+    lingers_ = f && last_kind_ == kLateEach;
+    if (f && !lingers_) sim_.clear_faults();
     if (f) {
-      sim_.clear_faults();  // a fault that found no request must not meet a later one
       if (!ok && q.function == 3) {
         ++lost_reads;
         describe(("read lost to " + std::string(kFaultNames[last_kind_])).c_str(), q, status, t.elapsed());
@@ -313,8 +332,10 @@ class Soak {
   sim::MeterSim& sim_;
   const bool network_;
   const double rate_;  // per transaction that may take one: none follows a fault directly
+  const std::vector<int> kinds_;  // of kFaultNames, drawn from alike
   std::mt19937 rng_;
   bool after_fault_ = false;
+  bool lingers_ = false;  // the fault is left for the next transaction
   int last_kind_ = 0;
   int described_ = 0;
   int generation_ = 0;
@@ -333,15 +354,41 @@ bool connect_network(const sim::MeterSim& s) {
   return up;
 }
 
+// Indices into kFaultNames of a comma-separated list of names; empty: a name is unknown.
+std::vector<int> kinds_named(const std::string& list) {
+  std::vector<int> kinds;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t end = std::min(list.find(',', at), list.size());
+    const std::string name = list.substr(at, end - at);
+    const auto* found = std::find(std::begin(kFaultNames), std::end(kFaultNames), name);
+    if (found == std::end(kFaultNames)) return {};
+    kinds.push_back(int(found - std::begin(kFaultNames)));
+    at = end + 1;
+  }
+  return kinds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   bool network = false;
+  std::vector<int> kinds(kFaultKinds);
+  for (int k = 0; k < kFaultKinds; ++k) kinds[size_t(k)] = k;
+  const std::string kinds_opt = "--kinds=";
   for (auto it = args.begin(); it != args.end();)
     if (*it == "--network") {
       network = true;
+      it = args.erase(it);
+    } else if (it->rfind(kinds_opt, 0) == 0) {
+      kinds = kinds_named(it->substr(kinds_opt.size()));
+      if (kinds.empty()) {
+        std::fprintf(stderr, "--kinds takes names of fault kinds, separated by commas:");
+        for (const char* name : kFaultNames) std::fprintf(stderr, " %s", name);
+        std::fprintf(stderr, "\n");
+        return 2;
+      }
       it = args.erase(it);
     } else if (*it == "--trace") {
       FrameTrace::start();
@@ -370,7 +417,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Soak soak(meter, network, rate, 20240601);
+  Soak soak(meter, network, rate, kinds, 20240601);
   std::printf("soak over the %s link, reply time-out %d ms, fault rate %.3f, %lld transactions\n",
               network ? "network" : "serial", kIntervalMs, rate, static_cast<long long>(total));
   QElapsedTimer t;

@@ -71,6 +71,10 @@ bool reply_ok(QByteArrayView reply) {
   return uint8_t(reply[n - 2]) == (c & 0xFF) && uint8_t(reply[n - 1]) == (c >> 8);
 }
 
+bool exception_reply(QByteArrayView bytes) {
+  return bytes.size() >= exception_reply_len && (uint8_t(bytes[1]) & 0x80) && reply_ok(bytes.first(exception_reply_len));
+}
+
 namespace {
 
 // The big-endian 32 bits at byte pos, or nothing when they are not all there.

@@ -39,6 +39,9 @@ bool reads(QByteArrayView request);
 
 // A reply is good when its last two bytes are the CRC of the rest; under 3 bytes never.
 bool reply_ok(QByteArrayView reply);
+// The bytes begin with a whole exception reply: slave, function with bit 7 set, code, CRC.
+constexpr int exception_reply_len = 5;
+bool exception_reply(QByteArrayView bytes);
 
 // Value i of a reply whose values start at byte off; nothing when outside the bytes.
 std::optional<float> get_float(QByteArrayView buf, int i, int off);

@@ -10,6 +10,7 @@
 #include "link/frame_log.h"
 #include "link/frames.h"
 #include "link/net_transport.h"
+#include "link/outstanding_replies.h"
 #include "core/rounding.h"
 #include "link/serial_transport.h"
 
@@ -39,6 +40,9 @@ class MeterLink::Impl {
   SetResult write(uint8_t hi, uint8_t lo, const ValBuf& val, const Profile& p);
   void abort();
   QString ready_serial(int port, int baud);  // the serial port so set up, open
+  // Where no hold or keeper wants the serial port any more: closed once nothing is on its way
+  // over it (closed, a real adapter never shows what came meanwhile).
+  void close_serial();
 
   MeterLink& q;
   SerialTransport serial;
@@ -50,70 +54,65 @@ class MeterLink::Impl {
   int kept_port = 0, kept_baud = 0;  // the keeper's set-up
   bool keeping = false;              // the transaction under way is the keeper's read
   bool close_after = false;          // ... and its port is closed when it ends
-
-  bool open_for_late = false;  // the port is left open only to see an abandoned reply's rest come
-  void close_serial();
+  bool open_for_replies = false;     // the serial port is left open only for replies on their way
 
  private:
-  enum class Phase { idle, quiet, reply };
+  enum class Phase { idle, drop, reply };
 
-  // A reply that may still come: to an attempt that timed out (overdue already: the next
-  // request waits for a quiet line) or to one whose wait was abandoned (it may come as late as
-  // that wait allowed: the next request waits until it has come whole or that time is over).
-  struct Late {
-    Transport* t = nullptr;  // null: none
-    bool abandoned = false;
-    int want = 0;            // timed out: the reply's length
-    int rest = 0;            // abandoned: its bytes still to come
-    qint64 until = 0;        // ... when its wait would have ended, on `clock`
-    qint64 bound = 0;        // ... paced: the end of that wait's bound
-    int idle = 0;            // ... paced: how long that wait ran on after a byte
-  };
-
+  qint64 now() const { return clock.nsecsElapsed() / 1000; }
   QString ready(Transport*& t, bool keeper_write);
   int budget(Transport* t, int interval);
-  void wait_quiet(Transport* t, int interval);
-  void wait_late(Transport* t);
-  void leave_late(Transport* t);
-  void count_late(Transport* t, qsizetype bytes);
-  void late_over();
+  bool drop_until(Transport* t, std::function<qint64()> left, qint64 bound_us);
+  bool quiet_line(Transport* t, int interval);
   void attempt(Transport* t, const QByteArray& request, int interval);
   void arm(Transport* t, Phase p, int ms);
   void wait();
   void extend();
+  void recheck();
   void on_arrived(Transport* t);
+  void take_runs(const QByteArray& bytes, const std::vector<OutstandingReplies::Run>& runs);
   void on_timeout();
   void failed(Transport* t, const QString& why);
+  void lose(Transport* t);
+  void shut_serial();
+  void settle_port();
   void stop(Status why, const QString& description);
   void end_wait();
   void end_attempt(int16_t flag);
 
   QTimer timer;
-  QElapsedTimer since;          // from the send, or from the start of a quiet wait
+  QElapsedTimer since;          // from the send, or from the start of a wait before one
   QElapsedTimer first_wait;     // from the transaction's first wait
   Transport* active = nullptr;  // transport of the wait under way; null when none waits
   Phase phase = Phase::idle;
   QEventLoop* loop = nullptr;
   int want = 0;
   bool check_all = false;
-  int idle_ms = 0;              // network reply, and quiet line: the span without a byte that ends it
+  int idle_ms = 0;              // network reply: the span without a byte that ends it
   int bound_ms = 0;             // ... and the whole wait at the most
-  bool timed_out = false;       // an attempt of this transaction ended by its time-out
   Status stopped = Status::ok;  // abort or a broken channel: no further attempts
   QString stop_error;
-  Late late;
-  QElapsedTimer clock;          // the late reply's times
-  QTimer late_timer;            // its time is over while no transaction waits for it
+
+  OutstandingReplies replies;
+  QElapsedTimer clock;             // the replies' times
+  QTimer over_timer;               // the next reply's time is over while no wait looks
+  int transaction = 0;             // the one under way, counted from the start
+  int reply_id = 0;                // the reply its waiting attempt sent for
+  QByteArray got;                  // the bytes that attempt took
+  bool got_exception = false;      // ... began with a whole exception reply
+  std::function<qint64()> left_us;  // a wait before a send: how long until the line is clear
+  qint64 drop_bound_us = 0;         // ... and the most it waits
+  bool clear = false;               // ... it ended with the line clear
 };
 
 MeterLink::Impl::Impl(MeterLink& link) : q(link) {
   clock.start();
-  for (QTimer* each : {&timer, &late_timer}) {
+  for (QTimer* each : {&timer, &over_timer}) {
     each->setSingleShot(true);
     each->setTimerType(Qt::PreciseTimer);
   }
   QObject::connect(&timer, &QTimer::timeout, &q, [this] { on_timeout(); });
-  QObject::connect(&late_timer, &QTimer::timeout, &q, [this] { late_over(); });
+  QObject::connect(&over_timer, &QTimer::timeout, &q, [this] { settle_port(); });
   for (Transport* t : {static_cast<Transport*>(&serial), static_cast<Transport*>(&net)}) {
     QObject::connect(t, &Transport::arrived, &q, [this, t] { on_arrived(t); });
     QObject::connect(t, &Transport::line_error, &q, [this, t](const QString& why) {
@@ -143,116 +142,116 @@ QString MeterLink::Impl::ready(Transport*& t, bool keeper_write) {
   return ready_serial(q.com_set[1], q.com_set[2]);
 }
 
+// An open port set up otherwise is closed at once (another device, another rate); what is on
+// its way over it then goes by its time alone.
 QString MeterLink::Impl::ready_serial(int port, int baud) {
   const QString device = port >= 1 ? q.port_device(port) : QString();
   if (device.isEmpty()) return link_error::no_port;
+  if (serial.is_open() && !serial.set_up_as(device, baud)) shut_serial();
   serial.configure(device, baud);
   return serial.prepare();
 }
 
-// What is left of the transaction's time over a paced channel: ten intervals from its first
-// wait, retries and quiet-line wait included, so that a peer trickling bytes cannot hold the
-// program. Otherwise there is no bound beyond each wait's own.
-int MeterLink::Impl::budget(Transport* t, int interval) {
-  if (!first_wait.isValid()) first_wait.start();
-  if (!t->paced()) return INT32_MAX;
-  return int(std::max<qint64>(0, qint64(kBoundFactor) * interval - first_wait.elapsed()));
-}
-
-// Waits until no byte has come for a span and drops what came: a late reply to an attempt
-// that timed out would pass for the reply to the next request when both have its length.
-void MeterLink::Impl::wait_quiet(Transport* t, int interval) {
-  const int span = t->quiet_span(interval, late.want);
-  qCDebug(lc_frames).noquote() << "waiting for a quiet line," << span << "ms";
-  idle_ms = span;
-  bound_ms = std::min(kBoundFactor * span, budget(t, interval));
-  arm(t, Phase::quiet, std::min(span, bound_ms));
-  wait();
-  t->discard();
-  // A line that the transaction's bound cut off is not quiet: the next one waits again.
-  if (stopped == Status::ok && budget(t, interval) > 0) late = {};
-}
-
-// An abandoned attempt's reply: what is still to come of it is dropped as it comes, until it
-// has come whole or its own wait would have ended. Its time is not this transaction's.
-void MeterLink::Impl::wait_late(Transport* t) {
-  const qint64 left = late.until - clock.elapsed();
-  if (left > 0) {
-    qCDebug(lc_frames).noquote() << "waiting for" << late.rest << "bytes of an abandoned reply, at most" << left << "ms";
-    arm(t, Phase::quiet, int(std::min<qint64>(left, INT32_MAX)));
-    wait();
-  }
-  t->discard();
-  if (stopped == Status::ok) late_over();  // an abort here leaves it as it is
-}
-
-// At an abort in a reply wait: how much of the reply is still to come and until when.
-void MeterLink::Impl::leave_late(Transport* t) {
-  const qint64 now = clock.elapsed();
-  late = {};
-  late_timer.stop();
-  const int rest = want - int(std::min<qsizetype>(t->take().size(), want));  // what came is dropped
-  if (rest == 0) return;
-  late.t = t;
-  late.abandoned = true;
-  late.rest = rest;
-  late.until = now + std::max(0, timer.remainingTime());
-  late.bound = now - since.elapsed() + bound_ms;
-  late.idle = t->paced() ? idle_ms : 0;
-  late_timer.start(int(std::min<qint64>(late.until - now, INT32_MAX)));
-}
-
-// Bytes of an abandoned reply came; over a paced channel its wait would have run on.
-void MeterLink::Impl::count_late(Transport* t, qsizetype bytes) {
-  late.rest -= int(std::min<qsizetype>(bytes, late.rest));
-  if (late.rest == 0) return late_over();
-  const qint64 now = clock.elapsed();
-  if (late.idle > 0) late.until = std::min(now + late.idle, late.bound);
-  const int left = int(std::clamp<qint64>(late.until - now, 0, INT32_MAX));
-  if (t == active) timer.start(left);
-  else late_timer.start(left);
-}
-
-// Nothing more of the abandoned reply is awaited; a wait for it under way ends.
-void MeterLink::Impl::late_over() {
-  if (!late.abandoned) return;
-  late = {};
-  late_timer.stop();
-  if (active && phase == Phase::quiet) end_wait();
-  if (open_for_late && !q.waiting_) serial.close();
-  open_for_late = false;
-}
-
-// Where no hold or keeper wants the serial port any more; left open while an abandoned reply
-// may still come over it (closed, a real adapter never shows what came meanwhile).
-void MeterLink::Impl::close_serial() {
-  if (late.abandoned && late.t == &serial && serial.is_open()) {
-    open_for_late = true;
-    return;
-  }
-  open_for_late = false;
+void MeterLink::Impl::shut_serial() {
+  replies.by_time_only(serial.channel());
+  open_for_replies = false;
   serial.close();
+}
+
+void MeterLink::Impl::close_serial() {
+  open_for_replies = serial.is_open() && replies.clear_in(serial.channel(), now()) > 0;
+  if (!open_for_replies) serial.close();
+  settle_port();
+}
+
+// Bytes came or a reply's time is over while no transaction waits: a port left open only for
+// the replies on their way closes once none is; the next time that is over is looked at then.
+void MeterLink::Impl::settle_port() {
+  if (open_for_replies && !q.waiting_ && replies.clear_in(serial.channel(), now()) == 0) {
+    open_for_replies = false;
+    serial.close();
+  }
+  const qint64 next = replies.next_over(now());
+  if (next < 0) over_timer.stop();
+  else over_timer.start(int(std::min<qint64>((next + 999) / 1000, INT32_MAX)));
 }
 
 // The channel failed outside a reply wait that takes it: a wait on it ends with its
 // description; an open port that no wait uses is closed at once, so nothing polls a dead one.
 void MeterLink::Impl::failed(Transport* t, const QString& why) {
   if (t == active) stop(Status::error, why);
-  else t->abandon();
+  else lose(t);
+}
+
+void MeterLink::Impl::lose(Transport* t) {
+  const QString channel = t->channel();
+  if (t->abandon()) replies.settle_all(channel);
+  if (t == &serial) open_for_replies = false;
+}
+
+// What is left of the transaction's time over a paced channel: ten intervals from its first
+// wait, retries and the wait for earlier replies included, so that a peer trickling bytes cannot
+// hold the program. Otherwise there is no bound beyond each wait's own.
+int MeterLink::Impl::budget(Transport* t, int interval) {
+  if (!first_wait.isValid()) first_wait.start();
+  if (!t->paced()) return INT32_MAX;
+  return int(std::max<qint64>(0, qint64(kBoundFactor) * interval - first_wait.elapsed()));
+}
+
+// Drops what comes over t until `left` finds the line clear (true), or for `bound_us` at most.
+bool MeterLink::Impl::drop_until(Transport* t, std::function<qint64()> left, qint64 bound_us) {
+  left_us = std::move(left);
+  drop_bound_us = bound_us;
+  clear = false;
+  arm(t, Phase::drop, 0);
+  on_arrived(t);  // what is pending already
+  if (phase == Phase::drop) recheck();
+  if (phase == Phase::drop) wait();
+  return clear;
+}
+
+// The RTU frame gap since the last byte seen on the device, within one interval: a stray byte
+// is dropped, not taken as the start of the next reply.
+bool MeterLink::Impl::quiet_line(Transport* t, int interval) {
+  const qint64 gap = t->frame_gap_us();
+  if (gap <= 0) return true;
+  const QString channel = t->channel();
+  return drop_until(t, [this, channel, gap] {
+    const qint64 last = replies.last_byte(channel);
+    return last < 0 ? 0 : last + gap - now();
+  }, qint64(interval) * 1000);
+}
+
+void MeterLink::Impl::recheck() {
+  const qint64 left = left_us();
+  const qint64 spent = since.nsecsElapsed() / 1000;
+  if (left <= 0 || spent >= drop_bound_us) {
+    clear = left <= 0;
+    end_wait();
+    return;
+  }
+  timer.start(int(std::min<qint64>((std::min(left, drop_bound_us - spent) + 999) / 1000, INT32_MAX)));
 }
 
 // A paced reply's wait runs on while bytes come, within the transaction's bound.
 void MeterLink::Impl::attempt(Transport* t, const QByteArray& request, int interval) {
-  t->discard();
   q.rx_len_ = t->paced() ? want : 0;
   q.rx_flag_ = rx_wait;
+  got.clear();
+  got_exception = false;
   idle_ms = interval;
   bound_ms = budget(t, interval);
-  arm(t, Phase::reply, std::min(t->reply_wait(interval, int(request.size()), want), bound_ms));
+  const int reply_wait = t->reply_wait(interval, int(request.size()), want);
+  arm(t, Phase::reply, std::min(reply_wait, bound_ms));
   qCDebug(lc_frames).noquote() << "sent" << hex(request) << "want" << want << "bytes";
   const QString err = t->send(request);
-  if (!err.isEmpty()) stop(Status::error, err);
-  else if (q.rx_flag_ == rx_wait) wait();
+  if (!err.isEmpty()) {
+    stop(Status::error, err);
+    return;
+  }
+  // Its time is one interval after this wait would have ended at its time-out.
+  reply_id = replies.sent(t->channel(), transaction, want, now(), qint64(reply_wait + interval) * 1000, t->paced());
+  if (q.rx_flag_ == rx_wait) wait();
 }
 
 // Set before the send: a channel that breaks while sending ends this wait.
@@ -282,10 +281,10 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   q.waiting_ = true;
   q.tx_buf_ = request;
   emit q.transaction_started();
+  ++transaction;
   want = reply_len(request);
   check_all = p.check_all;
-  timed_out = false;
-  open_for_late = false;  // the port is this transaction's now
+  open_for_replies = false;  // the port is this transaction's now
   first_wait.invalidate();
   stopped = Status::ok;
   stop_error.clear();
@@ -294,51 +293,48 @@ SetResult MeterLink::Impl::run(const QByteArray& request, int attempts, const Pr
   keeping = keeper_call && read;
 
   SetResult r;
-  Transport* last = nullptr;  // of the last attempt that waited
   for (int k = 0; k < attempts && !r.ok; ++k) {
     q.rx_buf_.clear();
     Transport* t = nullptr;
     const QString err = ready(t, keeper_call && !read);
     if (!err.isEmpty()) {
-      stop(Status::error, err);
-    } else {
-      if (late.t && late.t != t) late = {};  // it comes over the other channel
-      if (late.abandoned) wait_late(t);
-      else if (late.t) wait_quiet(t, p.interval_ms);
-      if (stopped == Status::ok && budget(t, p.interval_ms) == 0) {
-        // Past the bound nothing more is sent: the line never fell quiet, or the attempts so
-        // far have used the time up.
-        q.rx_flag_ = rx_none;
-        r = {false, {}, Status::no_reply};
-        break;
-      }
-      if (stopped == Status::ok) attempt(t, request, p.interval_ms);
+      r = {false, err, Status::error};
+      break;
+    }
+    if (k == 0) {  // what earlier transactions' requests may still bring is not this one's
+      const QString channel = t->channel();
+      drop_until(t, [this, channel] { return replies.clear_in(channel, now()); },
+                 qint64(budget(t, p.interval_ms)) * 1000);
+    }
+    if (stopped == Status::ok && budget(t, p.interval_ms) == 0) {
+      // Past the bound nothing more is sent: earlier replies were still on their way, or the
+      // attempts so far have used the time up.
+      q.rx_flag_ = rx_none;
+      r = {false, {}, Status::no_reply};
+      break;
+    }
+    if (stopped == Status::ok) {
+      if (quiet_line(t, p.interval_ms)) attempt(t, request, p.interval_ms);
+      else if (stopped == Status::ok) q.rx_flag_ = rx_none;  // never quiet: nothing sent
     }
     if (stopped != Status::ok) {
       r = {false, stop_error, stopped};
-      if (stopped == Status::error && t) t->abandon();
+      if (stopped == Status::error) lose(t);
       break;
     }
     r.ok = q.rx_flag_ == rx_ok;
     r.status = status_of(q.rx_flag_);
-    last = t;
   }
   r.reply = q.rx_buf_;
-  // A reply that timed out may still come; an abandoned one was left at the abort (an earlier
-  // transaction's was over before any attempt of this one).
-  if (timed_out && !late.abandoned) {
-    late = {};
-    late.t = last;
-    late.want = want;
-  }
   timer.stop();
   active = nullptr;
   phase = Phase::idle;
   q.rx_len_ = 0;
+  q.waiting_ = false;
   if (!hold && (!keeping || close_after)) close_serial();
+  else settle_port();
   keeping = false;
   close_after = false;
-  q.waiting_ = false;
   emit q.transaction_finished();
   return r;
 }
@@ -349,37 +345,61 @@ SetResult MeterLink::Impl::write(uint8_t hi, uint8_t lo, const ValBuf& val, cons
   return run(*frame, 1, p);
 }
 
+// Every byte that comes is counted toward the replies on its way; those that are not the waiting
+// attempt's are dropped.
 void MeterLink::Impl::on_arrived(Transport* t) {
-  if (t != active || phase == Phase::quiet) {  // no reply is awaited: the bytes are stale
-    const QByteArray stale = t->take();
-    qCDebug(lc_frames).noquote() << "dropped" << hex(stale);
-    if (late.abandoned && late.t == t) count_late(t, stale.size());
-    else if (t == active) extend();  // the line is not quiet yet
-    return;
-  }
-  if (t->available() < want) {
-    if (t->paced()) extend();
-    return;
-  }
   const QByteArray bytes = t->take();
-  q.rx_buf_ = bytes;
-  q.rx_len_ = 0;
-  const bool whole = t->takes_whole() || check_all;
-  const QByteArrayView judged = whole ? QByteArrayView(bytes) : QByteArrayView(bytes).first(want);
-  const bool good = reply_ok(judged);
-  qCDebug(lc_frames).noquote() << "reply" << hex(bytes) << (good ? "good" : "bad");
-  end_attempt(good ? rx_ok : rx_bad);
+  if (bytes.isEmpty()) return;
+  const auto runs = replies.arrived(t->channel(), bytes, now());
+  if (t == active && phase == Phase::reply) {
+    take_runs(bytes, runs);
+    if (got.size() < want) {
+      if (t->paced()) extend();
+      return;
+    }
+    q.rx_buf_ = got;
+    q.rx_len_ = 0;
+    const bool whole = t->takes_whole() || check_all;
+    const QByteArrayView judged = whole ? QByteArrayView(got) : QByteArrayView(got).first(want);
+    const bool good = reply_ok(judged);
+    qCDebug(lc_frames).noquote() << "reply" << hex(got) << (good ? "good" : "bad");
+    end_attempt(good ? rx_ok : rx_bad);
+    return;
+  }
+  qCDebug(lc_frames).noquote() << "dropped" << hex(bytes);
+  if (t == active && phase == Phase::drop) recheck();
+  else if (!q.waiting_) settle_port();
+}
+
+// The attempt takes the bytes of its own transaction's replies (an earlier attempt's is the same
+// request's) and what follows them unawaited; another transaction's are dropped. After a whole
+// exception reply it takes nothing more.
+void MeterLink::Impl::take_runs(const QByteArray& bytes, const std::vector<OutstandingReplies::Run>& runs) {
+  qsizetype at = 0;
+  for (const auto& run : runs) {
+    const QByteArrayView part = QByteArrayView(bytes).sliced(at, run.length);
+    at += run.length;
+    if (got_exception || (run.transaction != transaction && run.transaction != OutstandingReplies::stray)) {
+      qCDebug(lc_frames).noquote() << "dropped" << hex(part.toByteArray());
+      continue;
+    }
+    got.append(part);
+    if (got.size() < want && exception_reply(got)) {
+      got.truncate(exception_reply_len);
+      got_exception = true;
+    }
+  }
 }
 
 void MeterLink::Impl::on_timeout() {
   if (!active) return;
-  if (phase == Phase::quiet) {
-    end_wait();
+  if (phase == Phase::drop) {
+    recheck();
     return;
   }
-  timed_out = true;
-  if (active->part_is_bad() && active->available() > 0) {
-    q.rx_buf_ = active->take();
+  if (active->part_is_bad() && !got.isEmpty()) {
+    replies.timed_out(reply_id);
+    q.rx_buf_ = got;
     qCDebug(lc_frames).noquote() << "time-out, part of a reply" << hex(q.rx_buf_);
     end_attempt(rx_bad);
     return;
@@ -389,13 +409,12 @@ void MeterLink::Impl::on_timeout() {
   end_attempt(rx_none);
 }
 
-// No further attempts: the wait under way ends at once.
+// No further attempts: the wait under way ends at once. A reply it waited for stays on its way.
 void MeterLink::Impl::stop(Status why, const QString& description) {
   if (stopped != Status::ok) return;
   stopped = why;
   stop_error = description;
   qCDebug(lc_frames).noquote() << "stopped:" << description;
-  if (why == Status::aborted && phase == Phase::reply && active) leave_late(active);
   if (phase == Phase::reply && q.rx_flag_ == rx_wait) q.rx_flag_ = rx_none;
   end_wait();
 }
@@ -532,16 +551,15 @@ void MeterLink::end_operation(QObject* owner) {
 
 void MeterLink::set_hold_port(bool hold) {
   d_->hold = hold;
-  if (hold) d_->open_for_late = false;  // the port is the holder's now
+  if (hold) d_->open_for_replies = false;  // the port is the holder's now
   else if (!waiting_) d_->close_serial();
 }
 
 QString MeterLink::open_held_port() {
   if (waiting_) return link_error::busy;
-  d_->serial.close();
-  d_->open_for_late = false;
   const QString err = d_->ready_serial(com_set[1], com_set[2]);
   d_->hold = err.isEmpty();
+  if (d_->hold) d_->open_for_replies = false;
   return err;
 }
 

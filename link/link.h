@@ -74,13 +74,18 @@ class MeterLink : public QObject {
   // Serial: an attempt times out after the profile's interval plus the wire time of request
   // and reply at the baud rate the port runs at (the keeper's reads: its set-up). Network:
   // after the interval without a byte; the whole transaction, retries included, ends at most
-  // ten intervals after its first wait began. After a transaction in which an attempt timed
-  // out, the next one first waits for a quiet line, so that a late reply is not taken for its
-  // own; over the network a line not quiet by the bound ends it as no reply, nothing sent.
-  // After an attempt whose wait was aborted, the next one first drops that reply as it comes,
-  // until it has come whole or the aborted wait's own time is over (the serial port stays open
-  // meanwhile). A port error that no reply wait takes closes the port: the next transaction
-  // opens it afresh.
+  // ten intervals after its first wait began.
+  // Every request sent leaves its reply on its way over its channel (the serial device, the
+  // network peer) until it has come whole, a whole exception reply has come, its attempt timed
+  // out with part of it come, or its time is over (one interval after its attempt's wait would
+  // have ended at its time-out). Bytes count toward the oldest first; an attempt takes those of
+  // its own transaction's requests, and another's are dropped. Before its first request a
+  // transaction drops what comes until nothing of an earlier one is on its way (network: within
+  // its bound, else no reply, nothing sent); on the serial link every request waits for the
+  // line to be quiet for the frame gap (within one interval, else that attempt had no reply).
+  // The serial port stays open while a reply is on its way over it; a transaction on another
+  // device or at another rate closes it, and what was on its way then goes by its time alone.
+  // A port error that no reply wait takes closes the port: the next transaction opens it afresh.
   // Read cnt registers from addr (1..255; even for 32-bit types).
   TxResult TX(int32_t addr, uint8_t tp, int cnt, const Profile& p = Profile{});
   // Block read of cnt registers (up to 1680) from start (negative: +65536).
@@ -111,8 +116,9 @@ class MeterLink : public QObject {
   // Keep the serial port open across the transactions of an operation (korvin main window);
   // releasing the hold closes the port.
   void set_hold_port(bool hold);
-  // Opens the serial port of com_set afresh, in either link mode, and holds it (the settings
-  // window's runs); an error description, or empty when it is open.
+  // Opens the serial port of com_set, in either link mode, and holds it (the settings window's
+  // runs; a port open so set up is taken as it stands); an error description, or empty when it
+  // is open.
   QString open_held_port();
 
   // The window whose serial port stays open through its operations (korvin main window; null:

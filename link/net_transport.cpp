@@ -20,7 +20,10 @@ void NetTransport::on_error(QAbstractSocket::SocketError kind) {
   emit failed(kind, description);
 }
 
-void NetTransport::connect_to(const QString& host, quint16 port) { socket_.connectToHost(host, port); }
+void NetTransport::connect_to(const QString& host, quint16 port) {
+  peer_ = host + ':' + QString::number(port);
+  socket_.connectToHost(host, port);
+}
 
 void NetTransport::disconnect_now() {
   closing_ = true;
@@ -32,8 +35,6 @@ QString NetTransport::prepare() {
   if (socket_.state() != QAbstractSocket::ConnectedState) return QStringLiteral("网络未连接");
   return {};
 }
-
-void NetTransport::discard() { socket_.readAll(); }
 
 QString NetTransport::send(const QByteArray& frame) {
   if (socket_.write(frame) != frame.size()) return socket_.errorString();

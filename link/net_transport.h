@@ -12,18 +12,17 @@ class NetTransport : public Transport {
  public:
   explicit NetTransport(QObject* parent = nullptr);
   QString prepare() override;  // the socket must be connected
-  void discard() override;
+  QString channel() const override { return peer_; }  // the address and port last connected to
   QString send(const QByteArray& frame) override;
   qint64 available() const override;
   QByteArray take() override;
   // The adapter paces the reply: the wait is the interval after the last bytes came.
   int reply_wait(int interval_ms, int, int) const override { return interval_ms; }
   bool paced() const override { return true; }
-  // Its pace unknown, the span that ends a reply here too.
-  int quiet_span(int interval_ms, int) const override { return interval_ms; }
+  int frame_gap_us() const override { return 0; }  // the adapter frames the line
   bool takes_whole() const override { return false; }
-  bool part_is_bad() const override { return false; }  // left in the socket, dropped before the next send
-  void abandon() override {}  // the connection is the connection panel's
+  bool part_is_bad() const override { return false; }
+  bool abandon() override { return false; }  // the connection is the connection panel's
 
   // Starts connecting; the outcome comes as connected() or failed().
   void connect_to(const QString& host, quint16 port);
@@ -41,6 +40,7 @@ class NetTransport : public Transport {
   void on_error(QAbstractSocket::SocketError kind);
 
   QTcpSocket socket_;
+  QString peer_;
   bool closing_ = false;
 };
 

@@ -7,7 +7,7 @@ namespace meter {
 
 namespace {
 constexpr qint64 kReadBuffer = 16384;  // one chunk of the device's buffer
-constexpr int kQuietMarginMs = 50;     // beyond a late reply's wire time
+constexpr int kFastGapUs = 1750;       // the frame gap above 19200 baud
 }  // namespace
 
 SerialTransport::SerialTransport(QObject* parent) : Transport(parent) {
@@ -33,12 +33,10 @@ void SerialTransport::on_error(QSerialPort::SerialPortError e) {
 }
 
 void SerialTransport::configure(const QString& device, int baud) {
-  if (port_.isOpen() && (device_ != device || baud_ != baud)) port_.close();
-  if (!port_.isOpen()) {
-    port_.setPortName(device);
-    device_ = device;
-    baud_ = baud;
-  }
+  if (port_.isOpen()) return;
+  port_.setPortName(device);
+  device_ = device;
+  baud_ = baud;
 }
 
 QString SerialTransport::prepare() {
@@ -52,12 +50,6 @@ QString SerialTransport::prepare() {
   }
   ++opens_;
   return {};
-}
-
-void SerialTransport::discard() {
-  if (!port_.isOpen()) return;
-  port_.clear(QSerialPort::Input);
-  if (port_.isOpen()) port_.readAll();
 }
 
 // The port may have failed and been closed since it was made ready.
@@ -84,8 +76,9 @@ int SerialTransport::reply_wait(int interval_ms, int request, int reply) const {
   return interval_ms + wire_ms(request + reply);
 }
 
-int SerialTransport::quiet_span(int interval_ms, int late) const {
-  return std::min(wire_ms(late) + kQuietMarginMs, interval_ms);
+int SerialTransport::frame_gap_us() const {
+  if (baud_ <= 0 || baud_ > 19200) return kFastGapUs;
+  return int((int64_t(35) * 1000000 + baud_ - 1) / baud_);
 }
 
 void SerialTransport::close() {

@@ -10,21 +10,25 @@ class SerialTransport : public Transport {
   Q_OBJECT
  public:
   explicit SerialTransport(QObject* parent = nullptr);
-  // Device and baud rate for the next prepare(); an open port set up otherwise is closed.
+  // Device and baud rate for the next prepare(); the port is closed, or open so set up.
   void configure(const QString& device, int baud);
+  bool set_up_as(const QString& device, int baud) const { return device_ == device && baud_ == baud; }
   QString prepare() override;  // opens the port when it is closed
-  void discard() override;
+  QString channel() const override { return device_; }
   QString send(const QByteArray& frame) override;
   qint64 available() const override;
   QByteArray take() override;
   // The interval after request and reply have had their time on the wire.
   int reply_wait(int interval_ms, int request, int reply) const override;
   bool paced() const override { return false; }
-  // The late reply's wire time and a margin, at most the interval.
-  int quiet_span(int interval_ms, int late) const override;
+  // 3.5 characters of 10 bits; above 19200 baud a fixed 1.75 ms.
+  int frame_gap_us() const override;
   bool takes_whole() const override { return true; }  // the port's input is one reply
   bool part_is_bad() const override { return true; }
-  void abandon() override { close(); }  // the next transaction opens it afresh
+  bool abandon() override {  // the next transaction opens it afresh
+    close();
+    return true;
+  }
   void close();
   bool is_open() const { return port_.isOpen(); }
   int opens() const { return opens_; }

@@ -14,8 +14,9 @@ class Transport : public QObject {
   using QObject::QObject;
   // Makes the channel ready to send; an error description, or empty.
   virtual QString prepare() = 0;
-  // Drops whatever input is pending.
-  virtual void discard() = 0;
+  // What the replies on their way are kept by: the same device or peer behind it is the same
+  // channel, whatever connection or port object reaches it.
+  virtual QString channel() const = 0;
   // Sends the frame; an error description, or empty.
   virtual QString send(const QByteArray& frame) = 0;
   virtual qint64 available() const = 0;
@@ -28,15 +29,16 @@ class Transport : public QObject {
   // the whole transaction ends at most ten intervals after its first wait began, and `rx_len`
   // shows the length awaited.
   virtual bool paced() const = 0;
-  // How long the line stays without a byte before a late reply of `late` bytes can no longer come.
-  virtual int quiet_span(int interval_ms, int late) const = 0;
+  // How long the line has been quiet before a request goes out (the frame gap), in microseconds.
+  virtual int frame_gap_us() const = 0;
   // All input taken is the reply and judged whole; else only its expected length is, unless
   // the window checks every byte.
   virtual bool takes_whole() const = 0;
   // Part of a reply pending at the time-out is a bad reply; else the attempt had none.
   virtual bool part_is_bad() const = 0;
-  // The channel failed (it broke, a send failed): nothing is to come over it.
-  virtual void abandon() = 0;
+  // The channel failed (it broke, a send failed): nothing is to come over it. True when the
+  // replies on their way over it are lost with it; false when the peer may still bring them.
+  virtual bool abandon() = 0;
 
  signals:
   void arrived();                        // more input is pending

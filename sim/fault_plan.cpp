@@ -30,9 +30,12 @@ std::vector<Piece> plan_reply(const QByteArray& reply, const Fault& f) {
       return {{f.delay_ms, reply}};
     case Fault::split: {
       const int at = f.split_at > 0 ? std::min(f.split_at, n) : n / 2;
-      if (at >= n) return {{0, reply}};
-      return {{0, reply.left(at)}, {f.delay_ms, reply.mid(at)}};
+      if (at >= n) return {{f.first_delay_ms, reply}};
+      return {{f.first_delay_ms, reply.left(at)}, {f.delay_ms, reply.mid(at)}};
     }
+    case Fault::stray:
+      // No slave has address 0xFF: the byte cannot pass for the start of a reply.
+      return {{f.delay_ms, QByteArray(std::max(f.bytes, 1), char(0xFF)) + reply}};
     case Fault::trickle: {
       std::vector<Piece> out;
       const int sent = f.bytes > 0 ? std::min(f.bytes, n - 1) : n - 1;

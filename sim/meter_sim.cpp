@@ -40,8 +40,8 @@ constexpr int kStartTimeoutMs = 3000;
 constexpr size_t kLogLimit = 100000;  // a long demo run drops the oldest half beyond this
 constexpr int kByteTimeoutUs = 100000;
 
-qint64 now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+qint64 ms_of(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
 int be16(const char* p) { return (uint8_t(p[0]) << 8) | uint8_t(p[1]); }
@@ -187,12 +187,12 @@ class MeterSim::Impl {
   void teardown();
   void loop();
   void serve(Port& p);
-  void record(const QByteArray& req);
+  void record(const QByteArray& req, Clock::time_point arrived);
   Fault take_fault(int function, int start, int count);
   QByteArray answer(const QByteArray& req, const Fault& f);
   QByteArray read_reply(const QByteArray& req, int start, int count);
   QByteArray write_reply(const QByteArray& req, int start, int count, bool stuck_page);
-  void queue(Port& p, const std::vector<Piece>& pieces);
+  void queue(Port& p, const std::vector<Piece>& pieces, Clock::time_point from);
   Clock::time_point due(const Outgoing& o) const;  // of its next byte
   void flush(Port& p);                             // sends what is due
   bool write_all(int fd, const char* data, int n);
@@ -342,9 +342,10 @@ void MeterSim::Impl::serve(Port& p) {
   uint8_t buf[MODBUS_RTU_MAX_ADU_LENGTH];
   const int rc = modbus_receive(p.rx, buf);
   if (rc < 0) return;  // bad CRC, broken or cut-off frame: the meter stays silent
+  const Clock::time_point arrived = Clock::now();
   const int n = rc > 0 ? rc : std::min(frame_length(buf), int(sizeof buf));
   const QByteArray req(reinterpret_cast<const char*>(buf), n);
-  record(req);
+  record(req, arrived);
   if (rc == 0) {
     p.renew_rx(opt.slave);
     return;
@@ -352,10 +353,10 @@ void MeterSim::Impl::serve(Port& p) {
   const int fn = uint8_t(req[1]);
   const bool counted = fn == MODBUS_FC_READ_HOLDING_REGISTERS || fn == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
   const Fault f = take_fault(fn, be16(req.constData() + 2), counted ? be16(req.constData() + 4) : 0);
-  queue(p, plan_reply(answer(req, f), f));
+  queue(p, plan_reply(answer(req, f), f), f.from_request ? arrived : std::max(arrived, p.free_at));
 }
 
-void MeterSim::Impl::record(const QByteArray& req) {
+void MeterSim::Impl::record(const QByteArray& req, Clock::time_point arrived) {
   Request r;
   r.frame = req;
   r.slave = uint8_t(req[0]);
@@ -364,7 +365,7 @@ void MeterSim::Impl::record(const QByteArray& req) {
     r.start = be16(req.constData() + 2);
     r.count = be16(req.constData() + 4);
   }
-  r.t_ms = now_ms();
+  r.t_ms = ms_of(arrived);
   std::lock_guard<std::mutex> g(m);
   if (log.size() >= kLogLimit) log.erase(log.begin(), log.begin() + kLogLimit / 2);
   log.push_back(std::move(r));
@@ -437,10 +438,13 @@ Clock::duration MeterSim::Impl::byte_time() const {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(qint64(1e10 / opt.baud)));
 }
 
-void MeterSim::Impl::queue(Port& p, const std::vector<Piece>& pieces) {
-  Clock::time_point t = std::max(Clock::now(), p.free_at);
+// The first piece's delay counts from `from`; a meter answers in order all the same, so the
+// reply never starts before the one before it has gone out.
+void MeterSim::Impl::queue(Port& p, const std::vector<Piece>& pieces, Clock::time_point from) {
+  if (pieces.empty()) return;
+  Clock::time_point t = from;
   for (const Piece& piece : pieces) {
-    t += std::chrono::milliseconds(piece.delay_ms);
+    t = std::max(t + std::chrono::milliseconds(piece.delay_ms), p.free_at);
     p.out.push_back({t, piece.bytes});
     t += byte_time() * piece.bytes.size();
   }

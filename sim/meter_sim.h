@@ -20,16 +20,21 @@ bool model_from_name(const QString& name, Model* m);
 // Scripted answer to one request; applied to the next matching request(s).
 struct Fault {
   enum Kind {
-    none, silence, bad_crc, truncate, extra_bytes, delay, split, exception, stuck_page, trickle
+    none, silence, bad_crc, truncate, extra_bytes, delay, split, exception, stuck_page, trickle, stray
   } kind = none;
   int count = 1;          // how many matching requests it applies to (fail k times then answer)
   int start = -1;         // match only requests from this register (-1: any)
   int registers = 0;      // match only requests for this many registers (0: any)
   int bytes = 0;          // truncate: bytes kept (0: all but one); extra_bytes: bytes appended
-                          // (0: one); trickle: bytes sent, never all (0: all but one)
+                          // (0: one); trickle: bytes sent, never all (0: all but one); stray:
+                          // 0xFF bytes sent right before the reply, in the same run (0: one)
   int delay_ms = 0;       // delay before the reply (later requests are taken meanwhile and
                           // answered after it); split: gap between the two pieces; trickle:
-                          // before each byte, one at a time, the reply never whole
+                          // before each byte, one at a time, the reply never whole; stray:
+                          // before the stray bytes
+  int first_delay_ms = 0; // split: quiet time before the first piece
+  bool from_request = false;  // the first delay counts from the request's arrival, not from the
+                              // end of the reply before (which still goes out first)
   int split_at = 0;       // split: bytes in the first piece (0: half)
   int function = 0;       // match only this function code (0: any); stuck_page: page word writes
   int exception_code = 2; // exception: Modbus exception code

@@ -112,13 +112,18 @@ class PressFixture : public testsupport::MainWindowFixture, public ::testing::Wi
     QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [this, once, after_ms, press] {
       if (!live_tx()) return;
       once->deleteLater();
-      QTimer::singleShot(after_ms, &watch_, [this, after_ms, press] {
-        if (MeterLink::instance().rx_flag() == rx_wait && live_tx())
-          press();
-        else
-          press_in_reading(after_ms, press);
-      });
+      QTimer::singleShot(after_ms, &watch_, [this, after_ms, press] { press_in_wait(after_ms, press); });
     });
+  }
+  // A reading that has not sent yet (its line not quiet for the frame gap) is looked at again.
+  void press_in_wait(int after_ms, std::function<void()> press) {
+    const MeterLink& link = MeterLink::instance();
+    if (link.rx_flag() == rx_wait && live_tx())
+      press();
+    else if (link.in_transaction() && live_tx())
+      QTimer::singleShot(1, &watch_, [this, after_ms, press] { press_in_wait(after_ms, press); });
+    else
+      press_in_reading(after_ms, press);
   }
   // Since the last clear: the operation's requests (all but live reads) come in one run, with no
   // reading between them, and the patrol reads again afterwards.

@@ -185,7 +185,8 @@ TEST_F(KorvinPort, FailedPageCheckClosesThePort) {
   } cases[] = {
       {"page 2", true, {fault(sim::Fault::stuck_page, 16)}, 2, "页面位置为第2页，请重新定位！", true},
       {"page read silent", false, {fault(sim::Fault::silence, 3, 3)}, 0, "召测页面信息失败！\n\r", true},
-      {"page write silent", true, {fault(sim::Fault::silence, 16)}, 0, "锁定0页数据失败！", false},
+      // Its echo may still come: the port stays open for it after the write.
+      {"page write silent", true, {fault(sim::Fault::silence, 16)}, 0, "锁定0页数据失败！", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +198,8 @@ TEST_F(KorvinPort, FailedPageCheckClosesThePort) {
     w_->Command1_Click(0);
     EXPECT_EQ(boxes(), std::vector<QString>{c.box});
     EXPECT_EQ(after_.back().open, c.open_after_read);
-    EXPECT_FALSE(link().port_open());
+    // Closed, once nothing is on its way over it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link().port_open(); }, 10000));
     EXPECT_EQ(live_reads(), 0);
     EXPECT_FALSE(w_->Timer2->isActive());
     if (c.patrol) w_->Command1_Click(0);

@@ -19,13 +19,16 @@
 #include "link/link.h"
 #include "sim/meter_sim.h"
 #include "tests/support/cost.h"
+#include "tests/support/link_use.h"
 #include "tests/support/link_watch.h"
 #include "tests/support/sim_fixture.h"
 
 using namespace meter;
+using testsupport::connect_socket;
 using testsupport::fault;
 using testsupport::requests_so_far;
 using testsupport::thread_cpu_ms;
+using testsupport::use;
 using testsupport::WaitingAt;
 
 namespace {
@@ -74,36 +77,6 @@ class StopMeters : public ::testing::Environment {
 };
 const auto* const stop_meters = ::testing::AddGlobalTestEnvironment(new StopMeters);
 
-bool connect_socket(int port) {
-  static int connected_port = -1;
-  MeterLink& link = MeterLink::instance();
-  if (link.net_state() == QAbstractSocket::ConnectedState && connected_port == port) return true;
-  link.net_disconnect();
-  QEventLoop loop;
-  QObject::connect(&link, &MeterLink::net_connected, &loop, &QEventLoop::quit);
-  QObject::connect(&link, &MeterLink::net_failed, &loop, &QEventLoop::quit);
-  QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-  link.net_connect("127.0.0.1", quint16(port));
-  loop.exec();
-  connected_port = port;
-  return link.net_state() == QAbstractSocket::ConnectedState;
-}
-
-// Points the link at a simulator over the chosen transport, with slave 1 at 9600 baud.
-void use(sim::MeterSim& s, LinkMode mode, int baud = 9600) {
-  MeterLink& link = MeterLink::instance();
-  link.set_hold_port(false);
-  link.com_set = {1, 1, baud, 0, 0, 0};
-  link.link_mode = mode;
-  const QString device = s.link_path();
-  link.set_port_resolver([device](int n) { return n == 1 ? device : QString(); });
-  if (mode == LinkMode::network) ASSERT_TRUE(connect_socket(s.tcp_port()));
-  s.clear_faults();
-  // A quiet-line wait that an earlier test's time-out left due is taken here.
-  ASSERT_TRUE(link.TX(kPage, tp_int16, 2, fast).ok);
-  s.clear_requests();
-}
-
 class LinkTest : public ::testing::TestWithParam<LinkMode> {
  protected:
   void SetUp() override {
@@ -115,6 +88,12 @@ class LinkTest : public ::testing::TestWithParam<LinkMode> {
   }
   void TearDown() override { MeterLink::instance().set_hold_port(false); }
   bool serial() const { return GetParam() == LinkMode::serial; }
+  // A reply that never came may still come until one interval after its wait ended: the serial
+  // port stays open to see it, and closes then.
+  void expect_open_until_the_replies_time_is_over(int interval) {
+    EXPECT_EQ(link.port_open(), serial());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.port_open(); }, 20 * interval));
+  }
 
   MeterLink& link = MeterLink::instance();
   sim::MeterSim* sim_ = nullptr;
@@ -182,7 +161,7 @@ TEST_P(LinkTest, ThreeTimeOutsFail) {
   EXPECT_EQ(link.rx_len(), 0);
   EXPECT_GE(ms, 3 * 200);
   EXPECT_LT(ms, 2 * 3 * 200);
-  EXPECT_FALSE(link.port_open());
+  expect_open_until_the_replies_time_is_over(200);
   EXPECT_FALSE(link.in_transaction());
   EXPECT_EQ(requests_so_far(*sim_).size(), 3u);
 }
@@ -296,7 +275,7 @@ TEST_P(LinkTest, WriteIsNeverRetried) {
   EXPECT_EQ(w.status, Status::no_reply);
   EXPECT_TRUE(w.error.isEmpty());
   EXPECT_FALSE(second_interval.waiting());
-  EXPECT_FALSE(link.port_open());
+  expect_open_until_the_replies_time_is_over(400);
   EXPECT_EQ(requests_so_far(*sim_).size(), 1u);
 }
 
@@ -657,7 +636,7 @@ TEST(NetworkWait, TricklingPeerCannotHoldTheWait) {
 
 // A read that a trickling meter keeps alive, a byte every 40 ms and never the whole reply,
 // ends as no reply ten intervals after its first wait began, retries included; nothing is
-// sent after that. The next read finds the line still trickling: its quiet-line wait meets
+// sent after that. The next read finds the line still trickling: its wait for that reply meets
 // the bound and it ends without sending.
 TEST(NetworkWait, TransactionEndsTenIntervalsAfterItsFirstWait) {
   struct Case {
@@ -738,25 +717,23 @@ TEST_F(KeptPort, ReplyTimeOutAtTheKeptRate) {
   EXPECT_TRUE(link.port_open());
 }
 
-TEST_F(KeptPort, QuietLineWaitAtTheKeptRate) {
-  // Another window's read timed out; its 255-byte reply may still come. Before its own request
-  // the keeper's read waits for the line to stay quiet that reply's wire time at the port's
-  // 9600 baud (about 270 ms) and a margin, not 22 ms at the combo's 115200.
+TEST_F(KeptPort, EarlierReplysTimeAtTheKeptRate) {
+  // The keeper's read of 255 bytes timed out; its reply may still come until one interval after
+  // its wait would have ended: its send, twice the interval and the wire time at the port's 9600
+  // baud (274 ms), not at the combo's 115200 (23 ms). The keeper's next request waits that long.
   sim::MeterSim& s = Meter::at(0);
   keep(s, 9600, 115200);
   s.push_fault(fault(sim::Fault::silence, 3));
-  EXPECT_FALSE(link.transact(*rd_frame(1, kPage, 125), 1, fast));
-  QElapsedTimer t;
-  t.start();
-  const TxResult r = link.TX(kPage, tp_int16, 2, Profile{1000, false, &keeper});
-  const qint64 ms = t.elapsed();
-  ASSERT_TRUE(r.ok);
-  EXPECT_GE(ms, 255 * 10 * 1000 / 9600);
-  EXPECT_EQ(s.requests().size(), 2u);
+  const Profile p{200, false, &keeper};
+  EXPECT_FALSE(link.transact(*rd_frame(1, kPage, 125), 1, p));
+  ASSERT_TRUE(link.TX(kPage, tp_int16, 2, p).ok);
+  const std::vector<sim::Request> r = s.requests();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_GE(r[1].t_ms - r[0].t_ms, 2 * 200 + (8 + 255) * 10 * 1000 / 9600 - 5);
 }
 
 // A reply that comes after its attempt timed out must not pass for the reply to the next
-// request of the same length: the next transaction waits for a quiet line first.
+// request of the same length: the next transaction waits until it can no longer come.
 class LateReply : public ::testing::TestWithParam<LinkMode> {
  protected:
   static constexpr int kA = 0x3000, kB = 0x3100, kCount = 100;
@@ -804,7 +781,7 @@ TEST_P(LateReply, NextBlockGetsItsOwnValues) {
 }
 
 // An abandoned wait leaves its reply on its way, as a time-out does: the next transaction waits
-// for a quiet line before it sends, so that reply is not taken for its own.
+// until it has come before it sends, so that reply is not taken for its own.
 TEST_P(LateReply, AbortedReadsReplyIsNotTheNextOnes) {
   sim::MeterSim& s = meter_with_a_and_b();
   MeterLink& link = MeterLink::instance();
@@ -882,17 +859,18 @@ TEST_P(AbandonedReply, NextRequestFollowsTheLastByte) {
   }
 }
 
-// A meter that never answers: once the abandoned wait's own time is over, nothing is waited for.
+// A meter that never answers: the next request waits until the abandoned reply's time is over,
+// and no longer: its send, twice its interval and its wire time (network: twice its interval).
 TEST_P(AbandonedReply, NothingToWaitForOnceItsTimeIsOver) {
   s_->push_fault(fault(sim::Fault::silence, 3));
   constexpr int kInterval = 1000;
   abandon_read(6, kLong, kInterval, 0);
-  // Serial: its interval after the wire time from its send; network: its interval, no byte came.
-  settle((serial() ? kInterval + wire_ms(8 + rd_reply_len(kLong)) : kInterval) + 500);
-  QElapsedTimer t;
-  t.start();
   ASSERT_TRUE(link.TX(kPage, tp_int16, 2, Profile{kInterval}).ok);
-  EXPECT_LT(t.elapsed(), kInterval * 8 / 10);
+  const std::vector<sim::Request> r = s_->requests();
+  ASSERT_EQ(r.size(), 2u);
+  const qint64 over = 2 * kInterval + (serial() ? wire_ms(8 + rd_reply_len(kLong)) : 0);
+  EXPECT_GE(r[1].t_ms - r[0].t_ms, over - 50) << "sent while the reply might still come";
+  EXPECT_LT(r[1].t_ms - r[0].t_ms, over + 500) << "waited past its time";
 }
 
 // The next read aborted while it waits for the late reply sends nothing and leaves that

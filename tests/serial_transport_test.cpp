@@ -50,7 +50,7 @@ class SerialTransportTest : public testsupport::SimFixture {
   Exchange exchange(int registers, int pending) {
     Exchange e;
     const QByteArray request = *rd_frame(1, kLive, registers);
-    port_.discard();
+    port_.take();  // nothing pending from before
     QEventLoop loop;
     const auto heard = QObject::connect(&port_, &Transport::arrived, &loop, [&] {
       ++e.arrivals;

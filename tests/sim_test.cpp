@@ -75,6 +75,16 @@ QByteArray joined(const std::vector<Arrival>& a) {
   return out;
 }
 
+// When the byte at `index` of what came arrived (-1: it did not).
+qint64 arrival_of(const std::vector<Arrival>& a, qsizetype index) {
+  qsizetype seen = 0;
+  for (const Arrival& x : a) {
+    seen += x.bytes.size();
+    if (seen > index) return x.ms;
+  }
+  return -1;
+}
+
 // The master's end of the pty or of a TCP connection, read and written as plain bytes.
 class Wire {
  public:
@@ -105,6 +115,7 @@ class Wire {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
+  qint64 sent_at() const { return sent_.msecsSinceReference(); }  // monotonic, as the request log
 
   void send(const QByteArray& frame) {
     collect(1 << 20, 0);  // drop anything stale
@@ -322,6 +333,11 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
   sim::Fault exc = fault(sim::Fault::exception, 0);
   exc.exception_code = 2;
   const sim::Fault trickle = fault(sim::Fault::trickle, 0, 1, 20);
+  sim::Fault split_later = fault(sim::Fault::split, 0, 1, 120);
+  split_later.split_at = 4;
+  split_later.first_delay_ms = 80;
+  sim::Fault stray = fault(sim::Fault::stray, 0);
+  stray.bytes = 2;
   const std::vector<Case> cases{
       {"none", {}, 9, [](const auto& a) { EXPECT_EQ(joined(a), kGood); }},
       {"silence", fault(sim::Fault::silence, 0), 1, [](const auto& a) { EXPECT_TRUE(a.empty()); }},
@@ -354,6 +370,15 @@ TEST_P(Faults, EachKindShowsOnTheWire) {
          EXPECT_GE(a[1].ms - a.front().ms, 100);
          EXPECT_EQ(joined(a), kGood);
        }},
+      {"split after a first delay", split_later, 9,
+       [](const auto& a) {
+         ASSERT_GE(a.size(), 2u);
+         EXPECT_EQ(a.front().bytes, kGood.left(4));
+         EXPECT_GE(a.front().ms, 78);
+         EXPECT_GE(a[1].ms - a.front().ms, 100) << "the gap counts from the first piece";
+         EXPECT_EQ(joined(a), kGood);
+       }},
+      {"stray", stray, 11, [](const auto& a) { EXPECT_EQ(joined(a), QByteArray(2, char(0xFF)) + kGood); }},
       {"exception", exc, 5,
        [](const auto& a) { EXPECT_EQ(joined(a), with_crc(hex("018302"))); }},
       {"trickle", trickle, 9,
@@ -1022,6 +1047,35 @@ TEST_P(Faults, LateReplyGoesOutAfterTheNextRequestArrived) {
   expect_normal_answer("after the late reply");
 }
 
+// Replies timed from their own requests: the second is not held back by the first's delay
+// beyond the first's end, and they go out in order.
+TEST_P(Faults, FromRequestDelayCountsFromEachRequest) {
+  const int delay = 500;
+  sim::Fault late = fault(sim::Fault::delay, 3, 2, delay);
+  late.from_request = true;
+  meter().push_fault(late);
+  const QByteArray next = read_frame(1, 0x1001, 1);
+  const QByteArray next_reply = with_crc(hex("010302" "3456"));
+  wire->send(kRead);
+  QElapsedTimer waited;
+  waited.start();
+  while (meter().requests().empty() && waited.elapsed() < 2000) usleep(1000);
+  usleep(100 * 1000);  // the requests a span apart, well inside the delay
+  wire->send_more(next);
+  const std::vector<Arrival> a = wire->collect(kGood.size() + next_reply.size(), 3000);
+  EXPECT_EQ(joined(a), kGood + next_reply);
+
+  const std::vector<sim::Request> log = meter().requests();
+  ASSERT_EQ(log.size(), 2u);
+  const qint64 first = wire->sent_at() + arrival_of(a, 0);
+  const qint64 second = wire->sent_at() + arrival_of(a, kGood.size());
+  ASSERT_LT(log[1].t_ms, first - 100) << "the second request came while the first reply waited";
+  EXPECT_GE(first, log[0].t_ms + delay - 2);
+  EXPECT_GE(second, log[1].t_ms + delay - 2);
+  EXPECT_LT(second, first + delay) << "timed from its request, not from the end of the first reply";
+  expect_normal_answer("after the late replies");
+}
+
 // --- pacing -----------------------------------------------------------------------------
 
 class PacedMeter : public SimFixture {
@@ -1042,6 +1096,31 @@ TEST_F(PacedMeter, LongBlockTakesItsWireTime) {
   EXPECT_GE(a.back().ms, wire_ms - 5);
   EXPECT_LT(a.back().ms, wire_ms + 200);
   EXPECT_LT(a.front().ms, 100) << "bytes flow from the start";
+}
+
+class SlowLine : public SimFixture {
+  sim::Options options() const override {
+    sim::Options o = testsupport::sim_options();
+    o.baud = 9600;
+    return o;
+  }
+};
+
+// The stray bytes go out at the line's pace, as part of the reply's run.
+TEST_F(SlowLine, StrayByteGoesOutFirstAtTheLinePace) {
+  meter().set_reg(0x1000, 0x0012);
+  meter().set_reg(0x1001, 0x3456);
+  meter().push_fault(fault(sim::Fault::stray, 0));
+  Wire w(Wire::pty, meter());
+  ASSERT_TRUE(w.ok());
+  w.send(kRead);
+  const std::vector<Arrival> a = w.collect(1 + kGood.size(), 1000);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a.front().bytes.front(), char(0xFF)) << "the stray byte comes before the reply";
+  EXPECT_EQ(joined(a), char(0xFF) + kGood);
+  // A busy machine may hand over bytes that fell due meanwhile together, but never before their time.
+  const double byte_ms = 10 * 1000.0 / 9600;
+  EXPECT_GE(a.back().ms, int((1 + kGood.size()) * byte_ms) - 1) << "at the line's pace, not at once";
 }
 
 // --- request log ------------------------------------------------------------------------

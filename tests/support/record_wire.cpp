@@ -30,16 +30,31 @@ int record_blocks(const sim::MeterSim& meter) {
   return n;
 }
 
+namespace {
+
+// At the next pass of the event loop, f if the link then waits for a reply; while the transaction
+// has not sent yet (its line not quiet), the pass after.
+void when_sent(QObject* once, std::function<void()> f) {
+  QTimer::singleShot(0, once, [once, f] {
+    const MeterLink& link = MeterLink::instance();
+    if (link.rx_flag() == meter::rx_wait) {
+      once->deleteLater();
+      f();
+    } else if (link.in_transaction()) {
+      when_sent(once, f);
+    }
+  });
+}
+
+}  // namespace
+
 void during_block(int start, std::function<void()> f) {
   // Owned by the link, so a block that never comes leaves no stray object behind.
   auto* once = new QObject(&MeterLink::instance());
   QObject::connect(&MeterLink::instance(), &MeterLink::transaction_started, once, [once, start, f] {
-    QTimer::singleShot(0, once, [once, start, f] {
-      const QByteArray& tx = MeterLink::instance().tx_buf();
-      if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != start) return;
-      once->deleteLater();
-      f();
-    });
+    const QByteArray& tx = MeterLink::instance().tx_buf();
+    if (tx.size() < 4 || tx[1] != 3 || (uint8_t(tx[2]) << 8 | uint8_t(tx[3])) != start) return;
+    when_sent(once, f);
   });
 }
 
