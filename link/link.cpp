@@ -69,7 +69,7 @@ class MeterLink::Impl {
   void wait();
   void extend();
   void recheck();
-  void on_arrived(Transport* t);
+  bool on_arrived(Transport* t);  // whether any bytes came
   void take_runs(const QByteArray& bytes, const std::vector<OutstandingReplies::Run>& runs);
   void on_timeout();
   void failed(Transport* t, const QString& why);
@@ -112,7 +112,10 @@ MeterLink::Impl::Impl(MeterLink& link) : q(link) {
     each->setTimerType(Qt::PreciseTimer);
   }
   QObject::connect(&timer, &QTimer::timeout, &q, [this] { on_timeout(); });
-  QObject::connect(&over_timer, &QTimer::timeout, &q, [this] { settle_port(); });
+  QObject::connect(&over_timer, &QTimer::timeout, &q, [this] {
+    if (active != &serial) on_arrived(&serial);  // what came is counted before the time is judged
+    settle_port();
+  });
   for (Transport* t : {static_cast<Transport*>(&serial), static_cast<Transport*>(&net)}) {
     QObject::connect(t, &Transport::arrived, &q, [this, t] { on_arrived(t); });
     QObject::connect(t, &Transport::line_error, &q, [this, t](const QString& why) {
@@ -347,15 +350,15 @@ SetResult MeterLink::Impl::write(uint8_t hi, uint8_t lo, const ValBuf& val, cons
 
 // Every byte that comes is counted toward the replies on its way; those that are not the waiting
 // attempt's are dropped.
-void MeterLink::Impl::on_arrived(Transport* t) {
+bool MeterLink::Impl::on_arrived(Transport* t) {
   const QByteArray bytes = t->take();
-  if (bytes.isEmpty()) return;
+  if (bytes.isEmpty()) return false;
   const auto runs = replies.arrived(t->channel(), bytes, now());
   if (t == active && phase == Phase::reply) {
     take_runs(bytes, runs);
     if (got.size() < want) {
       if (t->paced()) extend();
-      return;
+      return true;
     }
     q.rx_buf_ = got;
     q.rx_len_ = 0;
@@ -364,11 +367,12 @@ void MeterLink::Impl::on_arrived(Transport* t) {
     const bool good = reply_ok(judged);
     qCDebug(lc_frames).noquote() << "reply" << hex(got) << (good ? "good" : "bad");
     end_attempt(good ? rx_ok : rx_bad);
-    return;
+    return true;
   }
   qCDebug(lc_frames).noquote() << "dropped" << hex(bytes);
   if (t == active && phase == Phase::drop) recheck();
   else if (!q.waiting_) settle_port();
+  return true;
 }
 
 // The attempt takes the bytes of its own transaction's replies (an earlier attempt's is the same
@@ -391,14 +395,21 @@ void MeterLink::Impl::take_runs(const QByteArray& bytes, const std::vector<Outst
   }
 }
 
+// Bytes that came before the time-out are counted first: a busy machine may take the timer
+// before their signal.
 void MeterLink::Impl::on_timeout() {
-  if (!active) return;
+  Transport* t = active;
+  if (!t) return;
+  const bool came = on_arrived(t);  // they may end the wait, or run a paced one on
+  if (active != t) return;
   if (phase == Phase::drop) {
-    recheck();
+    if (!came) recheck();
     return;
   }
-  if (active->part_is_bad() && !got.isEmpty()) {
-    replies.timed_out(reply_id);
+  if (came && t->paced()) return;
+  const bool took_part = active->part_is_bad() && !got.isEmpty();
+  replies.timed_out(reply_id, took_part, now(), qint64(idle_ms) * 1000);
+  if (took_part) {
     q.rx_buf_ = got;
     qCDebug(lc_frames).noquote() << "time-out, part of a reply" << hex(q.rx_buf_);
     end_attempt(rx_bad);

@@ -62,12 +62,13 @@ std::vector<OutstandingReplies::Run> OutstandingReplies::arrived(const QString& 
   return runs;
 }
 
-void OutstandingReplies::timed_out(int id) {
+void OutstandingReplies::timed_out(int id, bool took_part, qint64 now, qint64 wait_on) {
   for (auto& [name, c] : channels_) {
     auto& q = c.replies;
     const auto it = std::find_if(q.begin(), q.end(), [id](const Reply& r) { return r.id == id; });
     if (it == q.end()) continue;
-    if (it->got > 0) q.erase(it);
+    if (took_part && it->got > 0) q.erase(it);
+    else it->floor = std::max(it->floor, now + wait_on);
     return;
   }
 }

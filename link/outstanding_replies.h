@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -28,9 +29,10 @@ class OutstandingReplies {
   };
   std::vector<Run> arrived(const QString& channel, QByteArrayView bytes, qint64 now);
 
-  // The wait of the attempt that sent reply `id` ended at its time-out and took the part of the
-  // reply that had come: a rest that comes later is stray. With nothing come it stays on its way.
-  void timed_out(int id);
+  // The wait of the attempt that sent reply `id` ended at its time-out at `now`. Where it took the
+  // part of the reply that had come, a rest that comes later is stray; otherwise the reply stays
+  // on its way at least `wait_on` more (a busy machine's late time-out does not shorten it).
+  void timed_out(int id, bool took_part, qint64 now, qint64 wait_on);
   // Bytes no longer tell (the port closed, or its rate changed): the channel's replies are settled
   // by their time alone.
   void by_time_only(const QString& channel);
@@ -55,7 +57,8 @@ class OutstandingReplies {
     qint64 span = 0;
     bool paced = false;
     bool blind = false;  // settled by its time alone
-    qint64 over() const { return anchor + span; }
+    qint64 floor = 0;    // its time is not over before this
+    qint64 over() const { return std::max(anchor + span, floor); }
   };
   struct Channel {
     std::deque<Reply> replies;

@@ -74,20 +74,29 @@ TEST(OutstandingReplies, AWholeExceptionReplySettlesIt) {
   EXPECT_GT(look_alike.clear_in(kLine, 5), 0);
 }
 
-// An attempt that timed out with part of its reply took that part: the rest is stray. One that
-// timed out with nothing leaves its reply on its way until its time is over.
-TEST(OutstandingReplies, TimeOutSettlesOnlyAPartCome) {
+// An attempt that timed out and took the part of its reply that had come: the rest is stray.
+// One that took nothing (nothing came, or the network leaves a part) leaves its reply on its way
+// until its time is over, and a time-out that a busy machine took late moves that time on.
+TEST(OutstandingReplies, TimeOutSettlesOnlyAPartTaken) {
   OutstandingReplies r;
   const int part = r.sent(kLine, 1, 9, 0, kSpan, false);
   EXPECT_EQ(r.arrived(kLine, bytes(4), 100), (Runs{{1, 4}}));
-  r.timed_out(part);
+  r.timed_out(part, true, 1000, 1000);
   EXPECT_EQ(r.clear_in(kLine, 1000), 0);
   EXPECT_EQ(r.arrived(kLine, bytes(5), 1100), (Runs{{kStray, 5}}));
 
-  const int none = r.sent(kLine, 2, 9, 1200, kSpan, false);
-  r.timed_out(none);
-  EXPECT_EQ(r.clear_in(kLine, 2000), 1200 + kSpan - 2000);
-  EXPECT_EQ(r.arrived(kLine, bytes(9), 2100), (Runs{{2, 9}}));
+  const int left = r.sent(kPeer, 2, 9, 0, kSpan, true);
+  EXPECT_EQ(r.arrived(kPeer, bytes(4), 100), (Runs{{2, 4}}));
+  r.timed_out(left, false, 1100, 1000);
+  EXPECT_EQ(r.clear_in(kPeer, 1100), 100 + kSpan - 1100);
+
+  const int none = r.sent(kLine, 3, 9, 1200, kSpan, false);
+  r.timed_out(none, false, 2200, 1000);
+  EXPECT_EQ(r.clear_in(kLine, 2200), 1200 + kSpan - 2200);
+  const int late = r.sent(kLine, 4, 9, 1300, kSpan, false);
+  r.timed_out(late, false, 2900, 1000);
+  EXPECT_EQ(r.clear_in(kLine, 2900), 1000) << "one interval after the late time-out";
+  EXPECT_EQ(r.arrived(kLine, bytes(18), 3000), (Runs{{3, 9}, {4, 9}}));
 }
 
 // Unpaced, a reply's time runs from its send whatever comes; paced, from the last byte of it
