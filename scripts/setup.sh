@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 preset=${1:-default}
 
 PACKAGES="cmake g++ make lld pkg-config libgtest-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libgl-dev
- libxlsxwriter-dev zlib1g-dev libmodbus-dev socat fonts-noto-cjk python3-openpyxl xvfb xauth"
+ libxlsxwriter-dev zlib1g-dev libmodbus-dev socat fonts-noto-cjk qt6-translations-l10n python3-openpyxl xvfb xauth"
 # lld links the programs in a third of the time the default linker takes (every test is one).
 # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
 [ "$preset" = sanitize ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
