@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSessionManager>
+#include <QTranslator>
 #include <unistd.h>
 
 #include "main/frm_main.h"
 #include "main/term_signal.h"
 #include "widgets/dialogs/msg_seam.h"
+#include "widgets/dialogs/qt_translation.h"
 
 namespace meter {
 
@@ -40,6 +42,7 @@ int Main(int argc, char** argv, const Model& model, const MainFactory& make) {
   app.setApplicationName(name);
   app.setQuitOnLastWindowClosed(false);
   set_app_title(name);
+  const std::unique_ptr<QTranslator> qt_texts = install_qt_translation();
 
   const std::unique_ptr<frm_main> w = make ? make(model) : std::make_unique<frm_main>(model);
   frm_main* main_window = w.get();

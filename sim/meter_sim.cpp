@@ -271,7 +271,8 @@ QString MeterSim::Impl::setup() {
   if (opt.tcp_port >= 0) {
     QRegularExpressionMatch m;
     if (!tcp_pair.wait_for(pair_ready(), kStartTimeoutMs, nullptr, &err)) return err;
-    if (!listener.wait_for(listening(), kStartTimeoutMs, &m, &err)) return err;
+    if (!listener.wait_for(listening(), kStartTimeoutMs, &m, &err))
+      return QString("TCP port %1 on 127.0.0.1: %2").arg(opt.tcp_port).arg(err);
     port = m.captured(1).toInt();
     if (!tcp.open(tcp_sim_link, opt.slave, &err)) return err;
   }

@@ -17,6 +17,17 @@ namespace sim {
 
 namespace {
 
+// socat's error lines, "2024/03/07 14:05:09 socat[4711] E bind(...): Address already in use",
+// by their messages; all it said when it gave none.
+QString failure(const QByteArray& text) {
+  static const QRegularExpression error_line(R"(^\S+ \S+ socat\[\d+\] E (.*)$)",
+                                             QRegularExpression::MultilineOption);
+  QStringList errors;
+  const QString all = QString::fromLocal8Bit(text);
+  for (auto it = error_line.globalMatch(all); it.hasNext();) errors << it.next().captured(1).trimmed();
+  return errors.isEmpty() ? all.trimmed() : errors.join("; ");
+}
+
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -89,7 +100,7 @@ bool Socat::wait_for(const QRegularExpression& re, int timeout_ms, QRegularExpre
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      *error = "socat did not start in time: " + QString::fromLocal8Bit(text_).trimmed();
+      *error = "socat did not start in time: " + failure(text_);
       return false;
     }
     pollfd p{err_fd_, POLLIN, 0};
@@ -99,7 +110,7 @@ bool Socat::wait_for(const QRegularExpression& re, int timeout_ms, QRegularExpre
     if (n == 0) break;
     if (n > 0) text_.append(buf, int(n));
   }
-  *error = "socat failed: " + QString::fromLocal8Bit(text_).trimmed();
+  *error = "socat failed: " + failure(text_);
   return false;
 }
 

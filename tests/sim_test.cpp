@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -1243,6 +1244,20 @@ TEST(SimLifeCycle, GivenLinkPathAndRestart) {
   QString error;
   EXPECT_FALSE(odd.start(&error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// The demo passes the reason on to a user who has to choose another port.
+TEST(SimLifeCycle, TakenTcpPortSaysSo) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  sim::Options o = testsupport::sim_options();
+  o.tcp_port = taken.serverPort();
+  sim::MeterSim m(o);
+  QString error;
+  EXPECT_FALSE(m.start(&error));
+  EXPECT_TRUE(error.startsWith(QString("TCP port %1 on 127.0.0.1: socat failed: bind(").arg(o.tcp_port)))
+      << error.toStdString();
+  EXPECT_TRUE(error.endsWith("): Address already in use")) << error.toStdString();
 }
 
 TEST_F(SimFixture, TcpClientsMayReconnect) {

@@ -1,10 +1,8 @@
 #include "widgets/dialogs/msg_seam.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
-
 #include "core/format.h"
 #include "core/globals.h"
+#include "widgets/dialogs/real_dialogs.h"
 
 namespace meter {
 
@@ -20,8 +18,7 @@ QString& title_store() {
 class QtSeam : public MsgSeam {
  public:
   void ok(QWidget* parent, const QString& text, const QString& title) override {
-    QMessageBox box(QMessageBox::NoIcon, box_title(title), text, QMessageBox::Ok, parent);
-    box.exec();
+    message_box(parent, text, title, QMessageBox::Ok)->exec();
   }
   bool ok_cancel(QWidget* parent, const QString& text, const QString& title) override {
     return ask(parent, text, title, QMessageBox::Ok, QMessageBox::Cancel);
@@ -30,23 +27,15 @@ class QtSeam : public MsgSeam {
     return ask(parent, text, title, QMessageBox::Retry, QMessageBox::Cancel);
   }
   std::optional<QString> save_file(QWidget* parent, const SaveRequest& req) override {
-    QFileDialog dlg(parent, box_title(req.title), req.folder, req.filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(req.default_ext);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (!req.file_name.isEmpty()) dlg.selectFile(req.file_name);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dlg = save_dialog(parent, req);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return std::nullopt;
+    return dlg->selectedFiles().first();
   }
 
  private:
   static bool ask(QWidget* parent, const QString& text, const QString& title,
                   QMessageBox::StandardButton yes, QMessageBox::StandardButton no) {
-    QMessageBox box(QMessageBox::NoIcon, box_title(title), text, yes | no, parent);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    return box.exec() == yes;
+    return message_box(parent, text, title, yes, no)->exec() == yes;
   }
 };
 
@@ -71,6 +60,26 @@ std::unique_ptr<MsgSeam> set_msg(std::unique_ptr<MsgSeam> seam) {
 
 void msg_ok(QWidget* parent, const QString& text, const QString& title) {
   msg().ok(parent, text, title);
+}
+
+std::unique_ptr<QMessageBox> message_box(QWidget* parent, const QString& text, const QString& title,
+                                         QMessageBox::StandardButton yes, QMessageBox::StandardButton no) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, box_title(title), text, yes | no, parent);
+  box->setDefaultButton(yes);
+  if (no != QMessageBox::NoButton) box->setEscapeButton(no);
+  return box;
+}
+
+std::unique_ptr<QFileDialog> save_dialog(QWidget* parent, const SaveRequest& req) {
+  auto dlg = std::make_unique<QFileDialog>(parent, box_title(req.title), req.folder, req.filter);
+  // Qt's own dialog speaks the programs' language; a desktop's native one, the machine's locale.
+  dlg->setOption(QFileDialog::DontUseNativeDialog);
+  dlg->setAcceptMode(QFileDialog::AcceptSave);
+  dlg->setFileMode(QFileDialog::AnyFile);
+  dlg->setDefaultSuffix(req.default_ext);
+  dlg->setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!req.file_name.isEmpty()) dlg->selectFile(req.file_name);
+  return dlg;
 }
 
 SaveRequest xls_save_request(const QString& word) {
