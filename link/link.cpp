@@ -45,6 +45,9 @@ class MeterLink::Impl {
   void close_serial();
 
   MeterLink& q;
+  // Before the transports: a port or socket closed as they go still reports to the link.
+  OutstandingReplies replies;
+  QElapsedTimer clock;  // the replies' times
   SerialTransport serial;
   NetTransport net;
   std::function<QString(int)> resolver;
@@ -93,8 +96,6 @@ class MeterLink::Impl {
   Status stopped = Status::ok;  // abort or a broken channel: no further attempts
   QString stop_error;
 
-  OutstandingReplies replies;
-  QElapsedTimer clock;             // the replies' times
   QTimer over_timer;               // the next reply's time is over while no wait looks
   int transaction = 0;             // the one under way, counted from the start
   int reply_id = 0;                // the reply its waiting attempt sent for
@@ -187,8 +188,7 @@ void MeterLink::Impl::failed(Transport* t, const QString& why) {
 }
 
 void MeterLink::Impl::lose(Transport* t) {
-  const QString channel = t->channel();
-  if (t->abandon()) replies.settle_all(channel);
+  if (t->abandon()) replies.settle_all(t->channel());
   if (t == &serial) open_for_replies = false;
 }
 

@@ -39,8 +39,8 @@ class NetTransport : public Transport {
  private:
   void on_error(QAbstractSocket::SocketError kind);
 
+  QString peer_;  // before the socket: its close at destruction still reports to the link
   QTcpSocket socket_;
-  QString peer_;
   bool closing_ = false;
 };
 
